@@ -49,10 +49,11 @@ DownloadJob::DownloadJob(JobWindow& window, const JobSettings& settings)
 
 bool DownloadJob::Proceed() const { return control_.WaitWhilePaused(); }
 
-DownloadJob::Flow DownloadJob::EndJob(const Text& message) {
+DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
   if (!Proceed()) return Flow::Cancelled;
   window_.SetStartButtonCaption(T().startCaption);
   if (!Proceed()) return Flow::Cancelled;
+  outcome_ = outcome;
   window_.ShowMessage(T().messageTitle, message, control_);
   return control_.IsCancelled() ? Flow::Cancelled : Flow::Ended;
 }
@@ -63,13 +64,18 @@ ByteBuffer DownloadJob::Fetch(const Text& url, const Text& headerLines) {
   return WebRequest(url, options);
 }
 
-bool DownloadJob::SetCell(std::int32_t row, int column, const Text& text) {
+bool DownloadJob::SetCell(std::int32_t row, ListColumn column, const Text& text) {
   if (!Proceed()) return false;
   window_.SetListCell(row, column, text);
   return true;
 }
 
-void DownloadJob::Run() {
+JobOutcome DownloadJob::Run() {
+  RunLoop();
+  return outcome_;
+}
+
+void DownloadJob::RunLoop() {
   RunControl::Scope scope(&control_);
   JsonDocument page;
   JsonDocument items;
@@ -78,7 +84,7 @@ void DownloadJob::Run() {
 
   for (std::int32_t pages = 0;; ++pages) {
     if (pages == settings_.maxListPages) {
-      EndJob(T().failed);
+      EndJob(T().failed, JobOutcome::Failed);
       return;
     }
     offset += ListPageSize;
@@ -105,15 +111,15 @@ void DownloadJob::Run() {
     }
 
     if (hasMore == "false") {
-      EndJob(T().finished);
+      EndJob(T().finished, JobOutcome::Finished);
       return;
     }
     if (bodyText.empty()) {
-      EndJob(T().failed);
+      EndJob(T().failed, JobOutcome::Failed);
       return;
     }
     if (statusCode != "0") {
-      EndJob(page.GetText("data.prompts"));
+      EndJob(page.GetText("data.prompts"), JobOutcome::Refused);
       return;
     }
   }
@@ -140,8 +146,8 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
     Text limit = DateTimeToTimestamp(midnight, true);
     // A publish time that could not be read says nothing about the video's
     // age: the job cannot tell where to stop, and that is no success.
-    if (fields_.publishTime.empty()) return EndJob(T().failed);
-    if (CompareText(fields_.publishTime, limit) < 0) return EndJob(T().finished);
+    if (fields_.publishTime.empty()) return EndJob(T().failed, JobOutcome::Failed);
+    if (CompareText(fields_.publishTime, limit) < 0) return EndJob(T().finished, JobOutcome::Finished);
   }
 
   std::optional<std::int32_t> row = AddVideoRow(fields_);
@@ -152,9 +158,10 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
 std::optional<std::int32_t> DownloadJob::AddVideoRow(const VideoFields& fields) {
   if (!Proceed()) return std::nullopt;
   std::int32_t row = window_.AddListRow();
-  if (!SetCell(row, 0, std::to_string(row + 1)) || !SetCell(row, 1, fields.description) ||
-      !SetCell(row, 2, TimestampToText(fields.publishTime)) || !SetCell(row, 3, fields.videoUrl) ||
-      !SetCell(row, 4, T().downloading)) {
+  if (!SetCell(row, ListColumn::Number, std::to_string(row + 1)) ||
+      !SetCell(row, ListColumn::Description, fields.description) ||
+      !SetCell(row, ListColumn::PublishTime, TimestampToText(fields.publishTime)) ||
+      !SetCell(row, ListColumn::VideoUrl, fields.videoUrl) || !SetCell(row, ListColumn::Status, T().downloading)) {
     return std::nullopt;
   }
   if (!Proceed()) return std::nullopt;
@@ -164,25 +171,34 @@ std::optional<std::int32_t> DownloadJob::AddVideoRow(const VideoFields& fields) 
 
 DownloadJob::Flow DownloadJob::SaveVideo(std::int32_t row) {
   if (!Proceed()) return Flow::Cancelled;
-  Text description = window_.ListCell(row, 1);
-  Text timePart = ReplaceMany(window_.ListCell(row, 2), std::nullopt, std::nullopt, std::nullopt, ":", "-");
+  Text description = window_.ListCell(row, ListColumn::Description);
+  Text timePart =
+      ReplaceMany(window_.ListCell(row, ListColumn::PublishTime), std::nullopt, std::nullopt, std::nullopt, ":", "-");
   Text userId = window_.UserIdText();
   // A description from the network never names a folder: a separator in it
   // could place the file outside the user's folder.
   if (HoldsPathSeparator(description)) {
-    return SetCell(row, 4, T().failed) ? Flow::Continue : Flow::Cancelled;
+    return SetCell(row, ListColumn::Status, T().failed) ? Flow::Continue : Flow::Cancelled;
   }
   Text relative = T().saveFolder + kPathSeparator + userId + kPathSeparator + description + "_" + timePart + ".MP4";
   std::filesystem::path path = PathUnder(settings_.programFolder, relative);
-  if (FileExists(path)) return SetCell(row, 4, T().saved) ? Flow::Continue : Flow::Cancelled;
+  if (FileExists(path)) return SetCell(row, ListColumn::Status, T().saved) ? Flow::Continue : Flow::Cancelled;
 
   if (!Proceed()) return Flow::Cancelled;
-  Text url = window_.ListCell(row, 3);
-  SaveOutcome outcome = SaveMediaFile(url, path, settings_.media, control_);
+  Text url = window_.ListCell(row, ListColumn::VideoUrl);
+  MediaDownloadSettings media = settings_.media;
+  media.progress = [this, row, outer = settings_.media.progress](const MediaDownloadProgress& progress) {
+    if (outer) outer(progress);
+    window_.ShowDownloadProgress(row, progress);
+  };
+  SaveOutcome outcome = SaveMediaFile(url, path, media, control_);
   if (outcome == SaveOutcome::Cancelled) return Flow::Cancelled;
-  return SetCell(row, 4, outcome == SaveOutcome::Saved ? T().saved : T().failed) ? Flow::Continue : Flow::Cancelled;
+  return SetCell(row, ListColumn::Status, outcome == SaveOutcome::Saved ? T().saved : T().failed) ? Flow::Continue
+                                                                                                  : Flow::Cancelled;
 }
 
-void DownloadWorker(JobWindow& window, const JobSettings& settings) { DownloadJob(window, settings).Run(); }
+JobOutcome DownloadWorker(JobWindow& window, const JobSettings& settings) {
+  return DownloadJob(window, settings).Run();
+}
 
 }  // namespace vidlark

@@ -12,7 +12,7 @@ namespace vidlark {
 class DownloadJob {
  public:
   DownloadJob(JobWindow& window, const JobSettings& settings);
-  void Run();
+  JobOutcome Run();
 
   // How a step ends: the job goes on, has ended (its message shown), or was cancelled.
   enum class Flow { Continue, Ended, Cancelled };
@@ -29,14 +29,16 @@ class DownloadJob {
   // every write to the window and every file.
   bool Proceed() const;
   // Writes "开始下载" and shows the message; the job has ended.
-  Flow EndJob(const Text& message);
+  Flow EndJob(const Text& message, JobOutcome outcome);
+  void RunLoop();
   ByteBuffer Fetch(const Text& url, const Text& headerLines = Text());
-  bool SetCell(std::int32_t row, int column, const Text& text);
+  bool SetCell(std::int32_t row, ListColumn column, const Text& text);
 
   JobWindow& window_;
   const JobSettings& settings_;
   const RunControl& control_;
   VideoFields fields_;
+  JobOutcome outcome_ = JobOutcome::Cancelled;
 };
 
 }  // namespace vidlark

@@ -37,8 +37,17 @@ struct VideoFields {
   Text videoUrl;
 };
 
+// How a job ended, for front-ends that act on it (an exit status, say); the
+// user reads the same outcome in the final message.
+enum class JobOutcome {
+  Finished,  // "下载完成": the last page was reached, or a video older than the chosen day
+  Failed,    // "下载失败": no answer for a list page, or the page bound was reached
+  Refused,   // the service's own prompt: a status code other than 0
+  Cancelled  // the control was cancelled before the job ended by itself
+};
+
 // The job's thread procedure. Returns when the job has ended (after its final
 // message was closed) or promptly once the control is cancelled.
-void DownloadWorker(JobWindow& window, const JobSettings& settings);
+JobOutcome DownloadWorker(JobWindow& window, const JobSettings& settings);
 
 }  // namespace vidlark

@@ -1,15 +1,27 @@
 // What the download job uses of the main window, and nothing more. The Qt
-// window implements it for the program; tests implement it headless. Every
-// call comes from the worker's thread; texts cross as code page 936 Text.
+// window implements it for the program, the console runner for terminals, and
+// tests implement it headless. Every call comes from the worker's thread;
+// texts cross as code page 936 Text.
 #pragma once
 
 #include <cstdint>
 
+#include "net/media_download.h"
 #include "util/run_control.h"
 #include "util/text.h"
 #include "util/timestamp.h"
 
 namespace vidlark {
+
+// The five columns of 超级列表框1, left to right, shared by the job and every window.
+enum class ListColumn : int {
+  Number = 0,       // "编号"
+  Description = 1,  // "视频描述"
+  PublishTime = 2,  // "发布时间"
+  VideoUrl = 3,     // "视频地址"
+  Status = 4,       // "状态"
+};
+inline constexpr int kListColumnCount = 5;
 
 class JobWindow {
  public:
@@ -26,11 +38,15 @@ class JobWindow {
 
   // 超级列表框1: appends an empty row and returns its index, counted from 0.
   virtual std::int32_t AddListRow() = 0;
-  virtual void SetListCell(std::int32_t row, int column, const Text& text) = 0;
+  virtual void SetListCell(std::int32_t row, ListColumn column, const Text& text) = 0;
   // The cell's whole text, whatever its length.
-  virtual Text ListCell(std::int32_t row, int column) = 0;
+  virtual Text ListCell(std::int32_t row, ListColumn column) = 0;
   // Repaints the list at once and scrolls it to its last row.
   virtual void RepaintAndScrollListToBottom() = 0;
+
+  // How far the file of `row` has got while it downloads. Called often from
+  // inside the transfer: it must only record the figures and return at once.
+  virtual void ShowDownloadProgress(std::int32_t /*row*/, const MediaDownloadProgress& /*progress*/) {}
 
   // A message box with no owner, the given title and one OK button. Returns
   // once the user has closed it, or at once when `control` is cancelled.

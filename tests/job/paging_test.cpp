@@ -11,19 +11,22 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
     std::function<std::optional<std::string>(int)> list;
     bool filter;
     Calls ending;
+    JobOutcome outcome;
   };
   const Case cases[] = {
-      {"last page", nullptr, false, {"caption 开始下载", "message 信息：|下载完成"}},
-      {"empty body", [](int) { return std::string(); }, false, {"caption 开始下载", "message 信息：|下载失败"}},
+      {"last page", nullptr, false, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished},
+      {"empty body", [](int) { return std::string(); }, false, {"caption 开始下载", "message 信息：|下载失败"}, JobOutcome::Failed},
       {"service refuses",
        [](int) { return std::string(R"({"status_code":8,"data":{"prompts":"用户不存在"}})"); },
        false,
-       {"caption 开始下载", "message 信息：|用户不存在"}},
+       {"caption 开始下载", "message 信息：|用户不存在"},
+       JobOutcome::Refused},
       {"not json",
        [](int) { return std::string("<html>error</html>"); },
        false,
-       {"caption 开始下载", "message 信息：|"}},
-      {"older video", nullptr, true, {"caption 开始下载", "message 信息：|下载完成"}},
+       {"caption 开始下载", "message 信息：|"},
+       JobOutcome::Refused},
+      {"older video", nullptr, true, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished},
   };
   for (const Case& c : cases) {
     RecordingWindow fresh;
@@ -32,7 +35,7 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
     service.SetVideos({Video(1)});
     service.SetListOverride(c.list);
     UserFolder();
-    DownloadWorker(fresh, settings);
+    EXPECT_EQ(DownloadWorker(fresh, settings), c.outcome) << c.name;
     auto calls = fresh.calls();
     ASSERT_GE(calls.size(), 2u) << c.name;
     EXPECT_EQ((Calls{calls[calls.size() - 2], calls.back()}), c.ending) << c.name;

@@ -25,6 +25,9 @@ TEST_F(JobTest, ListsAndSavesAVideo) {
   EXPECT_EQ(window.cell(0, 4), "完成下载");
   EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"abc_2017-9-05 14-03-27.MP4"}));
   EXPECT_EQ(ReadFile(Under(folder, "abc_2017-9-05 14-03-27.MP4")), "media-bytes-of-66");
+  // The download's progress reached the row's status, whole and with the announced size.
+  EXPECT_EQ(window.progress(0).received, 17u);
+  EXPECT_EQ(window.progress(0).total, std::optional<std::uint64_t>(17));
   // The row is complete and scrolled into view before the download, and its status changes once.
   Calls calls = window.calls();
   Calls expected = {"row 0",

@@ -96,14 +96,16 @@ std::int32_t RecordingWindow::AddListRow() {
   return row;
 }
 
-void RecordingWindow::SetListCell(std::int32_t row, int column, const Text& text) {
+void RecordingWindow::SetListCell(std::int32_t row, ListColumn listColumn, const Text& text) {
+  int column = static_cast<int>(listColumn);
   std::lock_guard lock(mutex_);
   if (row >= 0 && row < static_cast<std::int32_t>(rows_.size())) rows_[static_cast<size_t>(row)][column] = text;
   calls_.push_back("cell " + std::to_string(row) + " " + std::to_string(column) + " " + GbkToUtf8(text));
   changed_.notify_all();
 }
 
-Text RecordingWindow::ListCell(std::int32_t row, int column) {
+Text RecordingWindow::ListCell(std::int32_t row, ListColumn listColumn) {
+  int column = static_cast<int>(listColumn);
   std::lock_guard lock(mutex_);
   if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return Text();
   auto found = rows_[static_cast<size_t>(row)].find(column);
@@ -113,6 +115,17 @@ Text RecordingWindow::ListCell(std::int32_t row, int column) {
 void RecordingWindow::RepaintAndScrollListToBottom() {
   std::lock_guard lock(mutex_);
   calls_.push_back("repaint");
+}
+
+void RecordingWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {
+  std::lock_guard lock(mutex_);
+  progress_[row] = progress;
+}
+
+MediaDownloadProgress RecordingWindow::progress(int row) const {
+  std::lock_guard lock(mutex_);
+  auto found = progress_.find(row);
+  return found == progress_.end() ? MediaDownloadProgress{} : found->second;
 }
 
 void RecordingWindow::ShowMessage(const Text& title, const Text& text, const RunControl& control) {

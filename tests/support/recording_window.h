@@ -38,9 +38,12 @@ class RecordingWindow : public JobWindow {
   DateTime DateFilterValue() override;
   void SetStartButtonCaption(const Text& caption) override;
   std::int32_t AddListRow() override;
-  void SetListCell(std::int32_t row, int column, const Text& text) override;
-  Text ListCell(std::int32_t row, int column) override;
+  void SetListCell(std::int32_t row, ListColumn column, const Text& text) override;
+  Text ListCell(std::int32_t row, ListColumn column) override;
   void RepaintAndScrollListToBottom() override;
+  void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
+  // The latest progress reported for a row (received 0 and no total when none).
+  MediaDownloadProgress progress(int row) const;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 
  private:
@@ -53,6 +56,7 @@ class RecordingWindow : public JobWindow {
   DateTime filterValue_ = 0;
   std::string caption_;
   std::vector<std::map<int, Text>> rows_;
+  std::map<int, MediaDownloadProgress> progress_;
   std::vector<std::string> calls_;
   std::vector<std::string> messages_;
   bool holdMessages_ = false;

@@ -15,7 +15,11 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
   };
   const Case cases[] = {
       {"last page", nullptr, false, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished},
-      {"empty body", [](int) { return std::string(); }, false, {"caption 开始下载", "message 信息：|下载失败"}, JobOutcome::Failed},
+      {"empty body",
+       [](int) { return std::string(); },
+       false,
+       {"caption 开始下载", "message 信息：|下载失败"},
+       JobOutcome::Failed},
       {"service refuses",
        [](int) { return std::string(R"({"status_code":8,"data":{"prompts":"用户不存在"}})"); },
        false,

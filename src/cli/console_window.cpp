@@ -1,0 +1,144 @@
+#include "cli/console_window.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/progress_line.h"
+#include "cli/terminal.h"
+#include "util/code_page.h"
+
+namespace vidlark::cli {
+namespace {
+
+const Text& Downloading() {
+  static const Text text = Local("正在下载");
+  return text;
+}
+
+const Text& Saved() {
+  static const Text text = Local("完成下载");
+  return text;
+}
+
+QString Json(const Text& text) { return QString::fromStdU16String(GbkToUtf16(text)); }
+
+const char* OutcomeName(JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::Finished: return "finished";
+    case JobOutcome::Failed: return "failed";
+    case JobOutcome::Refused: return "refused";
+    case JobOutcome::Cancelled: break;
+  }
+  return "cancelled";
+}
+
+}  // namespace
+
+ConsoleWindow::ConsoleWindow(const ConsoleOptions& options, std::FILE* out) : options_(options), out_(out) {}
+
+Text ConsoleWindow::UserIdText() { return options_.userId; }
+
+bool ConsoleWindow::DateFilterChecked() { return options_.since.has_value(); }
+
+DateTime ConsoleWindow::DateFilterValue() { return options_.since.value_or(0); }
+
+// The console has no start button; the end shows in the final line.
+void ConsoleWindow::SetStartButtonCaption(const Text&) {}
+
+std::int32_t ConsoleWindow::AddListRow() {
+  std::lock_guard lock(mutex_);
+  rows_.emplace_back(kListColumnCount);
+  return static_cast<std::int32_t>(rows_.size() - 1);
+}
+
+void ConsoleWindow::SetListCell(std::int32_t row, ListColumn column, const Text& text) {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return;
+  rows_[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
+  if (column != ListColumn::Status) return;
+  if (text == Downloading()) {
+    download_ = Download{row, {}, std::chrono::steady_clock::now(), true};
+    return;
+  }
+  if (download_.row == row) download_ = Download{};
+  PrintRow(row);
+}
+
+Text ConsoleWindow::ListCell(std::int32_t row, ListColumn column) {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return Text();
+  return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+void ConsoleWindow::RepaintAndScrollListToBottom() {}
+
+void ConsoleWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {
+  std::lock_guard lock(mutex_);
+  if (download_.row != row) return;
+  download_.figures = progress;
+  download_.changed = true;
+}
+
+// Nobody has to press OK on a console: the message is printed and the job goes on to its end.
+void ConsoleWindow::ShowMessage(const Text&, const Text& text, const RunControl&) {
+  std::lock_guard lock(mutex_);
+  message_ = text;
+  if (options_.json) return;  // the outcome line carries it
+  ClearProgressLine();
+  std::fprintf(out_, "%s\n", ToTerminalText(text).c_str());
+  std::fflush(out_);
+}
+
+void ConsoleWindow::RedrawProgress(bool force) {
+  std::lock_guard lock(mutex_);
+  if (!options_.liveProgress || options_.json || download_.row < 0) return;
+  if (!download_.changed && !force) return;
+  download_.changed = false;
+  std::string line = FormatProgressLine(download_.row, download_.figures.received, download_.figures.total,
+                                        std::chrono::steady_clock::now() - download_.started, TerminalColumns(out_));
+  std::fprintf(out_, "\r\033[K%s", line.c_str());
+  std::fflush(out_);
+  lineShown_ = true;
+}
+
+void ConsoleWindow::Finish(JobOutcome outcome) {
+  std::lock_guard lock(mutex_);
+  ClearProgressLine();
+  if (options_.json) {
+    QJsonObject end{{"event", "end"}, {"outcome", OutcomeName(outcome)}};
+    if (outcome != JobOutcome::Cancelled) end.insert("message", Json(message_));
+    std::fprintf(out_, "%s\n", QJsonDocument(end).toJson(QJsonDocument::Compact).constData());
+  }
+  std::fflush(out_);
+}
+
+void ConsoleWindow::ClearProgressLine() {
+  if (!lineShown_) return;
+  std::fprintf(out_, "\r\033[K");
+  lineShown_ = false;
+}
+
+void ConsoleWindow::PrintRow(std::int32_t row) {
+  const Row& cells = rows_[static_cast<size_t>(row)];
+  auto cell = [&](ListColumn column) -> const Text& { return cells[static_cast<size_t>(column)]; };
+  ClearProgressLine();
+  if (options_.json) {
+    QJsonObject line{{"event", "video"},
+                     {"number", row + 1},
+                     {"description", Json(cell(ListColumn::Description))},
+                     {"publishTime", Json(cell(ListColumn::PublishTime))},
+                     {"url", Json(cell(ListColumn::VideoUrl))},
+                     {"status", cell(ListColumn::Status) == Saved() ? "saved" : "failed"},
+                     {"statusText", Json(cell(ListColumn::Status))}};
+    std::fprintf(out_, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+  } else {
+    std::fprintf(out_, "%4s  %s  %s  %s\n", ToTerminalText(cell(ListColumn::Number)).c_str(),
+                 ToTerminalText(cell(ListColumn::Description)).c_str(),
+                 ToTerminalText(cell(ListColumn::PublishTime)).c_str(),
+                 ToTerminalText(cell(ListColumn::Status)).c_str());
+    if (options_.verbose) std::fprintf(out_, "      %s\n", ToTerminalText(cell(ListColumn::VideoUrl)).c_str());
+  }
+  std::fflush(out_);
+}
+
+}  // namespace vidlark::cli

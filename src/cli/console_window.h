@@ -1,0 +1,67 @@
+// The console runner's window: the user ID and date filter come from the
+// command line, each row is printed once its status is final, the current
+// download shows as one live line on a terminal, and the final message is the
+// last line. With JSON output every row and the end are JSON lines instead.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "job/download_worker.h"
+#include "job/job_window.h"
+
+namespace vidlark::cli {
+
+struct ConsoleOptions {
+  Text userId;
+  std::optional<DateTime> since;
+  bool json = false;
+  bool verbose = false;
+  bool liveProgress = false;  // stdout is a terminal
+};
+
+class ConsoleWindow : public JobWindow {
+ public:
+  ConsoleWindow(const ConsoleOptions& options, std::FILE* out);
+
+  Text UserIdText() override;
+  bool DateFilterChecked() override;
+  DateTime DateFilterValue() override;
+  void SetStartButtonCaption(const Text& caption) override;
+  std::int32_t AddListRow() override;
+  void SetListCell(std::int32_t row, ListColumn column, const Text& text) override;
+  Text ListCell(std::int32_t row, ListColumn column) override;
+  void RepaintAndScrollListToBottom() override;
+  void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
+  void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
+
+  // Redraws the live line when the figures changed or `force` is set (after a
+  // stop and continue). Called from the main thread, at most ten times a second.
+  void RedrawProgress(bool force);
+  // The end of the job, once the worker has returned: in JSON, its outcome line.
+  void Finish(JobOutcome outcome);
+
+ private:
+  using Row = std::vector<Text>;
+  void PrintRow(std::int32_t row);
+  void ClearProgressLine();
+
+  const ConsoleOptions options_;
+  std::FILE* out_;
+  std::mutex mutex_;
+  std::vector<Row> rows_;
+  Text message_;
+
+  struct Download {
+    std::int32_t row = -1;
+    MediaDownloadProgress figures;
+    std::chrono::steady_clock::time_point started;
+    bool changed = false;
+  } download_;
+  bool lineShown_ = false;
+};
+
+}  // namespace vidlark::cli

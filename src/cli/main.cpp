@@ -1,0 +1,141 @@
+// vidlark-cli: the download job for terminals, scripts and machines without a
+// display. Parses the command line, runs one job, and tells its outcome in the
+// last line and the exit status.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDate>
+#include <QUrl>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "cli/console_window.h"
+#include "cli/terminal.h"
+#include "job/download_worker.h"
+#include "job/save_folders.h"
+#include "job/service_url.h"
+#include "util/code_page.h"
+
+namespace {
+
+using namespace vidlark;
+
+constexpr int kBadArguments = 2;
+
+[[noreturn]] void ArgumentError(const QString& what) {
+  std::fprintf(stderr, "vidlark-cli: %s (see --help)\n", qPrintable(what));
+  std::exit(kBadArguments);
+}
+
+Text ToText(const QString& text) { return Utf16ToGbk(text.toStdU16String()); }
+
+std::filesystem::path ToPath(const QString& text) {
+#ifdef _WIN32
+  return std::filesystem::path(text.toStdWString());
+#else
+  QByteArray utf8 = text.toUtf8();
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#endif
+}
+
+// The service: --service, else the environment variable, else the compiled URL.
+Text ServiceUrl(const QCommandLineParser& parser) {
+  QString url = QString::fromUtf8(kServiceUrl);
+  if (qEnvironmentVariableIsSet("VIDLARK_SERVICE_URL")) url = qEnvironmentVariable("VIDLARK_SERVICE_URL");
+  if (parser.isSet("service")) url = parser.value("service");
+  QUrl parsed(url, QUrl::StrictMode);
+  if (!parsed.isValid() || (parsed.scheme() != "http" && parsed.scheme() != "https") || parsed.host().isEmpty()) {
+    ArgumentError("the service must be an http or https URL, not '" + url + "'");
+  }
+  while (url.endsWith('/')) url.chop(1);
+  return ToText(url);
+}
+
+struct Parsed {
+  cli::ConsoleOptions console;
+  JobSettings settings;
+  std::filesystem::path folder;
+};
+
+Parsed ParseArguments(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Saves every video that the Vidlark user USER_ID has published as an .MP4 file under\n"
+      "DIR/视频保存/USER_ID/, skipping files that already exist.\n"
+      "Exit status: 0 when the job ends with 下载完成, 1 otherwise, 2 for bad arguments,\n"
+      "130 after Ctrl+C and 143 after SIGTERM.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addOption({"since", "Stop at the first video published before DATE (YYYY-MM-DD).", "DATE"});
+  parser.addOption({"dir", "The folder in which 视频保存 lies (default: the current folder).", "DIR"});
+  parser.addOption(
+      {"service",
+       "The service's scheme and host (default: $VIDLARK_SERVICE_URL, else " + QString::fromUtf8(kServiceUrl) + ").",
+       "URL"});
+  parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
+  parser.addOption({"verbose", "Also print each video's media URL."});
+  parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service.");
+
+  if (!parser.parse(arguments)) ArgumentError(parser.errorText());
+  if (parser.isSet("help")) parser.showHelp(0);
+  if (parser.isSet("version")) parser.showVersion();
+  QStringList positional = parser.positionalArguments();
+  if (positional.isEmpty()) ArgumentError("a USER_ID is needed");
+  if (positional.size() > 1) ArgumentError("one USER_ID only, not also '" + positional[1] + "'");
+
+  Parsed parsed;
+  parsed.console.userId = ToText(positional[0]);
+  parsed.console.json = parser.isSet("json");
+  parsed.console.verbose = parser.isSet("verbose");
+  parsed.console.liveProgress = !parsed.console.json && cli::IsTerminal(stdout);
+  if (parser.isSet("since")) {
+    QDate day = QDate::fromString(parser.value("since"), "yyyy-MM-dd");
+    if (!day.isValid() || day.year() < 100) ArgumentError("--since wants a date as YYYY-MM-DD");
+    parsed.console.since = CalendarToDateTime(day.year(), day.month(), day.day());
+  }
+  parsed.folder = parser.isSet("dir") ? ToPath(parser.value("dir")) : std::filesystem::current_path();
+  if (!IsDirectory(parsed.folder)) ArgumentError("--dir names no folder: '" + parser.value("dir") + "'");
+  parsed.settings.serviceUrl = ServiceUrl(parser);
+  parsed.settings.programFolder = parsed.folder;
+  return parsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);  // the script engine needs one
+  QCoreApplication::setApplicationName("vidlark-cli");
+  QCoreApplication::setApplicationVersion("1.0");
+  cli::InitTerminal();
+
+  Parsed parsed = ParseArguments(QCoreApplication::arguments());
+  RunControl control;
+  parsed.settings.control = &control;
+  cli::ConsoleWindow window(parsed.console, stdout);
+  CreateSaveFolders(parsed.folder, parsed.console.userId);
+
+  cli::InstallStopSignals();
+  std::atomic<bool> done{false};
+  JobOutcome outcome = JobOutcome::Cancelled;
+  std::thread worker([&] {
+    outcome = DownloadWorker(window, parsed.settings);
+    done = true;
+  });
+  // The main thread only watches: signals, and the live line ten times a second.
+  while (!done) {
+    if (cli::PendingStopSignal() != 0) control.Cancel();
+    window.RedrawProgress(cli::TakeContinued());
+    for (int i = 0; i < 10 && !done && cli::PendingStopSignal() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  worker.join();
+  window.Finish(outcome);
+
+  if (int signal = cli::PendingStopSignal(); signal != 0 && outcome == JobOutcome::Cancelled) {
+    std::fprintf(stderr, "vidlark-cli: interrupted\n");
+    return 128 + signal;
+  }
+  return outcome == JobOutcome::Finished ? 0 : 1;
+}

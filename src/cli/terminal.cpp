@@ -1,0 +1,138 @@
+#include "cli/terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "util/code_page.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#endif
+
+namespace vidlark::cli {
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t continued = 0;
+
+#ifndef _WIN32
+std::string terminalCodeset = "UTF-8";
+
+void OnStop(int signal) { stopSignal = signal; }
+void OnContinue(int) { continued = 1; }
+
+bool IsUtf8(const std::string& codeset) { return codeset == "UTF-8" || codeset == "utf8" || codeset == "UTF8"; }
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
+
+void InitTerminal() {
+  std::setlocale(LC_CTYPE, "");
+  if (const char* codeset = nl_langinfo(CODESET); codeset != nullptr && *codeset != '\0') terminalCodeset = codeset;
+}
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+int TerminalColumns(std::FILE* stream) {
+  winsize size{};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+std::string ToTerminalText(const Text& text) {
+  std::string utf8 = GbkToUtf8(text);
+  if (IsUtf8(terminalCodeset)) return utf8;
+  if (terminalCodeset == "GBK" || terminalCodeset == "GB18030" || terminalCodeset == "CP936") return text;
+  // Any other terminal: what its encoding cannot hold becomes "?".
+  iconv_t converter = iconv_open(terminalCodeset.c_str(), "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return utf8;
+  std::string out;
+  char* in = utf8.data();
+  size_t inLeft = utf8.size();
+  char buffer[256];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t done = iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+      // Skip the whole character the terminal cannot show.
+      out.push_back('?');
+      do {
+        ++in;
+        --inLeft;
+      } while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
+    }
+  }
+  iconv_close(converter);
+  return out;
+}
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  struct sigaction resume {};
+  resume.sa_handler = &OnContinue;
+  sigemptyset(&resume.sa_mask);
+  resume.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &resume, nullptr);
+}
+
+#else  // Windows: not built here; the same behaviour through the console API.
+
+namespace {
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    stopSignal = SIGINT;
+    return TRUE;
+  }
+  if (event == CTRL_CLOSE_EVENT) {
+    stopSignal = SIGTERM;
+    return TRUE;
+  }
+  return FALSE;
+}
+}  // namespace
+
+void InitTerminal() { SetConsoleOutputCP(CP_UTF8); }
+
+bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+int TerminalColumns(std::FILE*) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+    return info.srWindow.Right - info.srWindow.Left + 1;
+  }
+  return 80;
+}
+
+std::string ToTerminalText(const Text& text) { return GbkToUtf8(text); }
+
+void InstallStopSignals() { SetConsoleCtrlHandler(&OnConsoleEvent, TRUE); }
+
+#endif
+
+int PendingStopSignal() { return stopSignal; }
+
+bool TakeContinued() {
+  if (continued == 0) return false;
+  continued = 0;
+  return true;
+}
+
+}  // namespace vidlark::cli

@@ -1,0 +1,21 @@
+// The save folders below the run directory: "视频保存" and, inside it, one
+// folder per user ID. Front-ends make sure of them at each start; the job
+// itself creates no folder.
+#pragma once
+
+#include <filesystem>
+
+#include "util/text.h"
+
+namespace vidlark {
+
+// True only when the path names an existing directory.
+bool IsDirectory(const std::filesystem::path& path);
+
+// Creates "视频保存" and "视频保存/<userId>" where missing, one level each: a
+// user ID holding a separator names a deeper folder, whose creation then fails
+// unless its parent exists. The outcome is not looked at; files that then
+// cannot be written show their failure in their rows.
+void CreateSaveFolders(const std::filesystem::path& runDirectory, const Text& userId);
+
+}  // namespace vidlark

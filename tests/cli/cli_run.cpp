@@ -1,0 +1,47 @@
+#include "cli/cli_run.h"
+
+#include <QProcessEnvironment>
+#include <sstream>
+
+namespace vidlark::testing {
+
+void StartCli(QProcess& process, const QStringList& arguments, const std::filesystem::path& workingFolder,
+              const QStringList& extraEnvironment) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("LC_ALL", "C.UTF-8");
+  environment.remove("VIDLARK_SERVICE_URL");
+  for (const QString& pair : extraEnvironment) environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+  process.setProcessEnvironment(environment);
+  if (!workingFolder.empty()) process.setWorkingDirectory(PathArgument(workingFolder));
+  process.start(VIDLARK_CLI_PATH, arguments);
+  process.waitForStarted();
+}
+
+CliResult FinishCli(QProcess& process, std::chrono::milliseconds timeout) {
+  CliResult result;
+  if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
+    process.kill();
+    process.waitForFinished();
+    return result;
+  }
+  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  result.out = process.readAllStandardOutput().toStdString();
+  result.err = process.readAllStandardError().toStdString();
+  std::istringstream lines(result.out);
+  for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
+  return result;
+}
+
+CliResult RunCli(const QStringList& arguments, const std::filesystem::path& workingFolder,
+                 const QStringList& extraEnvironment) {
+  QProcess process;
+  StartCli(process, arguments, workingFolder, extraEnvironment);
+  return FinishCli(process);
+}
+
+QString PathArgument(const std::filesystem::path& path) {
+  std::u8string utf8 = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace vidlark::testing

@@ -1,0 +1,30 @@
+// Runs vidlark-cli as its own process, as a script or a terminal would, with a
+// UTF-8 locale, and gathers what it printed.
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vidlark::testing {
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;  // UTF-8
+  std::string err;
+  std::vector<std::string> lines;  // of stdout
+};
+
+// Starts the runner; the caller waits or signals it.
+void StartCli(QProcess& process, const QStringList& arguments, const std::filesystem::path& workingFolder = {},
+              const QStringList& extraEnvironment = {});
+CliResult FinishCli(QProcess& process, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+CliResult RunCli(const QStringList& arguments, const std::filesystem::path& workingFolder = {},
+                 const QStringList& extraEnvironment = {});
+
+QString PathArgument(const std::filesystem::path& path);
+
+}  // namespace vidlark::testing

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+#include <thread>
+
+#include "cli/cli_run.h"
+#include "demo_service.h"
+#include "support/fake_vidlark_service.h"
+#include "support/temp_folder.h"
+
+namespace vidlark::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+fs::path Utf8Path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::vector<std::string> FileNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+QJsonObject JsonLine(const std::string& line) {
+  QJsonParseError error;
+  QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+  return document.object();
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  static FakeVideo Video(int n, const std::string& createTime = "1504681200") {
+    return FakeVideo{"\"" + std::to_string(n) + "\"", "视频 " + std::to_string(n), createTime,
+                     "media-bytes-of-" + std::to_string(n)};
+  }
+  QStringList Args(QStringList extra) const {
+    return QStringList{"--service", QString::fromStdString(service.base()), "--dir", PathArgument(folder.path())} +
+           extra;
+  }
+  fs::path UserFolder(const std::string& id = "123") const { return folder.path() / Utf8Path("视频保存") / id; }
+
+  FakeVidlarkService service;
+  TempFolder folder;
+};
+
+TEST_F(CliTest, RefusesBadArgumentsWithOneLineAndStatusTwo) {
+  TempFolder elsewhere;
+  const QStringList cases[] = {
+      {},
+      {"1", "2"},
+      {"--bogus", "1"},
+      {"--since", "2017-02-30", "1"},
+      {"--since", "yesterday", "1"},
+      {"--service", "ftp://example.test", "1"},
+      {"--service", "not a url", "1"},
+      {"--dir", PathArgument(elsewhere.path() / "missing"), "1"},
+  };
+  for (const QStringList& arguments : cases) {
+    CliResult result = RunCli(arguments, elsewhere.path());
+    EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(result.err.starts_with("vidlark-cli: ")) << result.err;
+  }
+  EXPECT_TRUE(FileNames(elsewhere.path()).empty()) << "nothing is created for a bad command line";
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  CliResult help = RunCli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Usage: "), std::string::npos);
+  EXPECT_NE(help.out.find("--since <DATE>"), std::string::npos);
+  CliResult version = RunCli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "vidlark-cli 1.0\n");
+}
+
+TEST_F(CliTest, PrintsEachRowOnceFinalAndTheMessageLast) {
+  FakeVideo second = Video(2, "1504591407");
+  service.SetVideos({Video(1), second});
+  service.SetMediaFault("2", MediaFault::NotFound);
+  CliResult result = RunCli(Args({"123"}));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.lines, (std::vector<std::string>{"   1  视频 1  2017-9-06 15:00:00  完成下载",
+                                                    "   2  视频 2  2017-9-05 14:03:27  下载失败", "下载完成"}));
+  EXPECT_EQ(FileNames(UserFolder()), (std::vector<std::string>{"视频 1_2017-9-06 15-00-00.MP4"}));
+
+  // Again, verbose: the saved video is skipped without a request, and the URLs show.
+  size_t mediaRequests = service.targets("/media/").size();
+  CliResult again = RunCli(Args({"--verbose", "123"}));
+  EXPECT_EQ(again.exitCode, 0);
+  ASSERT_EQ(again.lines.size(), 5u);
+  EXPECT_EQ(again.lines[1], "      " + service.MediaUrl("1"));
+  EXPECT_EQ(again.lines[3], "      " + service.MediaUrl("2"));
+  EXPECT_EQ(service.targets("/media/").size(), mediaRequests + 1);
+}
+
+TEST_F(CliTest, JsonLinesAndExitStatusForEachEnd) {
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::string>(int)> list;
+    const char* outcome;
+    const char* message;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"last page", nullptr, "finished", "下载完成", 0},
+      {"no answer", [](int) { return std::string(); }, "failed", "下载失败", 1},
+      {"refused", [](int) { return std::string(R"({"status_code":8,"data":{"prompts":"用户不存在"}})"); }, "refused",
+       "用户不存在", 1},
+  };
+  service.SetVideos({Video(1)});
+  for (const Case& c : cases) {
+    service.SetListOverride(c.list);
+    CliResult result = RunCli(Args({"--json", "123"}));
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    ASSERT_FALSE(result.lines.empty()) << c.name;
+    QJsonObject end = JsonLine(result.lines.back());
+    EXPECT_EQ(end["event"].toString(), "end") << c.name;
+    EXPECT_EQ(end["outcome"].toString().toStdString(), c.outcome) << c.name;
+    EXPECT_EQ(end["message"].toString().toStdString(), c.message) << c.name;
+  }
+  service.SetListOverride(nullptr);
+  CliResult result = RunCli(Args({"--json", "123"}));
+  ASSERT_EQ(result.lines.size(), 2u);
+  QJsonObject video = JsonLine(result.lines[0]);
+  EXPECT_EQ(video["event"].toString(), "video");
+  EXPECT_EQ(video["number"].toInt(), 1);
+  EXPECT_EQ(video["description"].toString().toStdString(), "视频 1");
+  EXPECT_EQ(video["publishTime"].toString().toStdString(), "2017-9-06 15:00:00");
+  EXPECT_EQ(video["url"].toString().toStdString(), service.MediaUrl("1"));
+  EXPECT_EQ(video["status"].toString(), "saved");
+  EXPECT_EQ(video["statusText"].toString().toStdString(), "完成下载");
+}
+
+TEST_F(CliTest, SinceStopsAtTheFirstOlderVideo) {
+  // 2017-9-06, 2017-9-05 and 2017-9-04 in the service's time.
+  service.SetVideos({Video(1, "1504681200"), Video(2, "1504591407"), Video(3, "1504508400")});
+  CliResult result = RunCli(Args({"--since", "2017-09-05", "123"}));
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_EQ(result.lines.size(), 3u);
+  EXPECT_EQ(result.lines.back(), "下载完成");
+  EXPECT_EQ(FileNames(UserFolder()).size(), 2u);
+}
+
+TEST_F(CliTest, SavesBelowTheCurrentFolderAndTakesTheServiceFromTheEnvironment) {
+  service.SetVideos({Video(1)});
+  TempFolder current;
+  CliResult result = RunCli({"77"}, current.path(), {"VIDLARK_SERVICE_URL=" + QString::fromStdString(service.base())});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(FileNames(current.path() / Utf8Path("视频保存") / "77").size(), 1u);
+}
+
+TEST_F(CliTest, StopSignalsCancelCleanly) {
+  struct Case {
+    int signal;
+    int exitCode;
+  };
+  for (Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+    service.SetVideos({Video(1), Video(2)});
+    service.SetMediaFault("1", MediaFault::Stall);
+    fs::remove_all(UserFolder());
+    QProcess process;
+    StartCli(process, Args({"123"}));
+    // The stalled download holds its temporary file open.
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (FileNames(UserFolder()).empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(FileNames(UserFolder()).size(), 1u);
+    EXPECT_NE(FileNames(UserFolder())[0].find(".part"), std::string::npos);
+    auto sent = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(process.processId()), c.signal);
+    CliResult result = FinishCli(process, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_TRUE(FileNames(UserFolder()).empty()) << "no temporary file is left";
+    EXPECT_TRUE(result.out.empty()) << result.out;
+  }
+}
+
+TEST(CliDemoTest, TheDemoCatalogueShowsEveryStatusAndMessage) {
+  demo::DemoServiceOptions options;
+  options.videos = 50;
+  options.mediaBytes = 4096;
+  demo::DemoService service(options);
+  ASSERT_TRUE(service.Bind());
+  std::thread serving([&] { service.Serve(); });
+  TempFolder folder;
+  QStringList common{"--json", "--service", QString::fromStdString(service.base()), "--dir",
+                     PathArgument(folder.path())};
+
+  CliResult result = RunCli(common + QStringList{"36180427593"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::map<std::string, int> statuses;
+  std::set<std::string> descriptions;
+  for (const std::string& line : result.lines) {
+    QJsonObject object = JsonLine(line);
+    if (object["event"] != "video") continue;
+    ++statuses[object["statusText"].toString().toStdString()];
+    descriptions.insert(object["description"].toString().toStdString());
+  }
+  EXPECT_EQ(statuses, (std::map<std::string, int>{{"完成下载", 49}, {"下载失败", 1}}));
+  EXPECT_EQ(descriptions.count("今天开心吗  一起去公园"), 1u) << "the \"?\" and the emoji are gone";
+  EXPECT_EQ(descriptions.count("无视频描述"), 1u);
+  EXPECT_EQ(JsonLine(result.lines.back())["message"].toString().toStdString(), "下载完成");
+
+  CliResult refused = RunCli(common + QStringList{demo::DemoCatalogue::kRefusedUserId});
+  EXPECT_EQ(refused.exitCode, 1);
+  ASSERT_EQ(refused.lines.size(), 1u);
+  EXPECT_EQ(JsonLine(refused.lines[0])["message"].toString().toStdString(), demo::DemoCatalogue::kRefusedPrompt);
+
+  service.Stop();
+  serving.join();
+}
+
+}  // namespace
+}  // namespace vidlark::testing

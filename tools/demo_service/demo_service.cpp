@@ -1,0 +1,86 @@
+#include "demo_service.h"
+
+#include <thread>
+
+namespace vidlark::demo {
+namespace {
+
+std::int64_t NumberParameter(const httplib::Request& request, const char* name) {
+  try {
+    return std::stoll(request.get_param_value(name));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+DemoService::DemoService(const DemoServiceOptions& options)
+    : options_(options), catalogue_(options.videos, options.mediaBytes) {
+  server_.set_tcp_nodelay(true);
+  server_.set_keep_alive_max_count(100000);
+  server_.set_keep_alive_timeout(5);
+
+  server_.Get("/share/load_videos/", [this](const httplib::Request& req, httplib::Response& res) {
+    Count(req);
+    res.set_content(catalogue_.ListPage(req.get_param_value("user_id"), NumberParameter(req, "offset"),
+                                        NumberParameter(req, "count"), base()),
+                    "application/json; charset=utf-8");
+  });
+  server_.Get(R"(/share/video/([0-9]*)/)", [this](const httplib::Request& req, httplib::Response& res) {
+    Count(req);
+    if (auto page = catalogue_.SharePage(req.matches[1].str())) {
+      res.set_content(*page, "text/html; charset=utf-8");
+    } else {
+      res.status = 404;
+      res.set_content("<html><body>视频不存在</body></html>", "text/html; charset=utf-8");
+    }
+  });
+  server_.Get(R"(/media/([0-9]*)\.mp4)", [this](const httplib::Request& req, httplib::Response& res) {
+    Count(req);
+    const DemoVideo* video = catalogue_.Find(req.matches[1].str());
+    if (video == nullptr || video->mediaFails) {
+      res.status = 404;
+      res.set_content("<html><body>404 Not Found</body></html>", "text/html");
+      return;
+    }
+    const std::string& media = catalogue_.Media();
+    if (options_.mediaPieceDelay.count() == 0) {
+      res.set_content(media, "video/mp4");
+      return;
+    }
+    auto delay = options_.mediaPieceDelay;
+    res.set_content_provider(media.size(), "video/mp4",
+                             [&media, delay](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (offset > 0) std::this_thread::sleep_for(delay);
+                               size_t piece = std::min<size_t>({length, 16 * 1024, media.size() - offset});
+                               return sink.write(media.data() + offset, piece);
+                             });
+  });
+}
+
+bool DemoService::Bind() {
+  if (options_.port == 0) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+  } else if (server_.bind_to_port("127.0.0.1", options_.port)) {
+    port_ = options_.port;
+  }
+  return port_ > 0;
+}
+
+void DemoService::Serve() { server_.listen_after_bind(); }
+
+void DemoService::Stop() { server_.stop(); }
+
+std::size_t DemoService::connections() const {
+  std::lock_guard lock(mutex_);
+  return clientPorts_.size();
+}
+
+void DemoService::Count(const httplib::Request& request) {
+  ++requests_;
+  std::lock_guard lock(mutex_);
+  clientPorts_.insert(request.remote_port);
+}
+
+}  // namespace vidlark::demo

@@ -1,0 +1,54 @@
+// The demo service as a server object: the list API, share pages and media of
+// a DemoCatalogue over plain HTTP on 127.0.0.1, without Nagle's delay.
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "demo_catalogue.h"
+
+namespace vidlark::demo {
+
+struct DemoServiceOptions {
+  int port = 0;  // 0: any free port
+  int videos = 50;
+  std::size_t mediaBytes = 48 * 1024;
+  // Pause between 16 KiB pieces of a media body, so that progress can be watched.
+  std::chrono::milliseconds mediaPieceDelay{0};
+};
+
+class DemoService {
+ public:
+  explicit DemoService(const DemoServiceOptions& options);
+
+  // Binds to 127.0.0.1; false when the port cannot be had.
+  bool Bind();
+  // Serves until Stop is called (from any thread).
+  void Serve();
+  void Stop();
+
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::uint64_t requests() const { return requests_; }
+  // Connections seen, told apart by the client's port.
+  std::size_t connections() const;
+
+ private:
+  void Count(const httplib::Request& request);
+
+  DemoServiceOptions options_;
+  DemoCatalogue catalogue_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::atomic<std::uint64_t> requests_{0};
+  mutable std::mutex mutex_;
+  std::set<int> clientPorts_;
+};
+
+}  // namespace vidlark::demo

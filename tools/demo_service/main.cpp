@@ -1,0 +1,95 @@
+// vidlark-demo-service: a local stand-in for the Vidlark service, so that the
+// program can be seen working without a network.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "demo_service.h"
+
+#ifndef _WIN32
+#include <pthread.h>
+#endif
+
+namespace {
+
+int PositiveOption(const QCommandLineParser& parser, const QString& name, int fallback, int low, int high) {
+  if (!parser.isSet(name)) return fallback;
+  bool ok = false;
+  int value = parser.value(name).toInt(&ok);
+  if (!ok || value < low || value > high) {
+    std::fprintf(stderr, "vidlark-demo-service: --%s wants a number from %d to %d\n", qPrintable(name), low, high);
+    std::exit(2);
+  }
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef _WIN32
+  // Ctrl+C and SIGTERM are taken by a thread of their own with sigwait, so no
+  // work is done inside a signal handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+#endif
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("vidlark-demo-service");
+  QCoreApplication::setApplicationVersion("1.0");
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Serves a generated Vidlark catalogue on 127.0.0.1 for any user ID (user ID 0 gets the service's error prompt).");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addOption({"port", "Port to listen on (0: any free port).", "N", "0"});
+  parser.addOption({"videos", "Videos in the catalogue.", "N", "50"});
+  parser.addOption({"media-kib", "Size of each media file in KiB.", "N", "48"});
+  parser.addOption({"media-delay-ms", "Pause between 16 KiB pieces of a media file.", "MS", "0"});
+  if (!parser.parse(QCoreApplication::arguments())) {
+    std::fprintf(stderr, "vidlark-demo-service: %s\n", qPrintable(parser.errorText()));
+    return 2;
+  }
+  if (parser.isSet("help")) parser.showHelp(0);
+  if (parser.isSet("version")) parser.showVersion();
+  if (!parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "vidlark-demo-service: unexpected argument '%s'\n",
+                 qPrintable(parser.positionalArguments().first()));
+    return 2;
+  }
+
+  vidlark::demo::DemoServiceOptions options;
+  options.port = PositiveOption(parser, "port", 0, 0, 65535);
+  options.videos = PositiveOption(parser, "videos", 50, 0, 1000000);
+  options.mediaBytes = static_cast<std::size_t>(PositiveOption(parser, "media-kib", 48, 1, 1 << 20)) * 1024;
+  options.mediaPieceDelay = std::chrono::milliseconds(PositiveOption(parser, "media-delay-ms", 0, 0, 60000));
+
+  vidlark::demo::DemoService service(options);
+  if (!service.Bind()) {
+    std::fprintf(stderr, "vidlark-demo-service: cannot listen on 127.0.0.1:%d\n", options.port);
+    return 1;
+  }
+  std::printf("%s\n", service.base().c_str());
+  std::fflush(stdout);
+
+#ifndef _WIN32
+  std::thread stopper([&] {
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    service.Stop();
+  });
+  service.Serve();
+  // Serve also returns when the listening socket fails; wake the stopper then.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+#else
+  service.Serve();
+#endif
+  std::fprintf(stderr, "vidlark-demo-service: served %llu requests on %zu connections\n",
+               static_cast<unsigned long long>(service.requests()), service.connections());
+  return 0;
+}

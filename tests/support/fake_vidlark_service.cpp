@@ -64,6 +64,12 @@ FakeVidlarkService::FakeVidlarkService() {
                                    return false;
                                  });
         return;
+      case MediaFault::Slow:
+        res.set_content_provider(body.size(), "video/mp4", [body](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          return sink.write(body.data() + offset, std::min<size_t>(16 * 1024, body.size() - offset));
+        });
+        return;
       case MediaFault::None: res.set_content(body, "video/mp4"); return;
     }
   });

@@ -24,7 +24,8 @@ struct FakeVideo {
   bool mediaUrl = true;     // false: the item has no "video.url_list"
 };
 
-enum class MediaFault { None, NotFound, CutMidBody, Stall, Empty };
+// Slow: the whole body, in 16 KiB pieces 50 ms apart, so that a download can be watched.
+enum class MediaFault { None, NotFound, CutMidBody, Stall, Empty, Slow };
 
 struct RecordedRequest {
   std::string target;  // path and query as sent

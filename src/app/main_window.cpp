@@ -1,0 +1,273 @@
+#include "app/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <limits>
+
+#include "app/status_delegate.h"
+#include "app/window_bridge.h"
+#include "job/save_folders.h"
+#include "util/code_page.h"
+
+static void LoadResources() { Q_INIT_RESOURCE(vidlark); }
+
+namespace vidlark::app {
+namespace {
+
+QString ToQString(const Text& text) { return QString::fromStdU16String(GbkToUtf16(text)); }
+Text ToText(const QString& text) { return Utf16ToGbk(text.toStdU16String()); }
+
+constexpr int kColumnWidths[kListColumnCount] = {40, 190, 125, 240, 80};
+
+}  // namespace
+
+// One started worker: its control, its side of the window and its thread.
+struct MainWindow::Job {
+  RunControl control;
+  JobSettings settings;
+  std::unique_ptr<WindowBridge> bridge;
+  std::thread thread;
+};
+
+MainWindow::MainWindow(const WindowSettings& settings)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      settings_(settings) {
+  LoadResources();
+  setWindowTitle(QString::fromUtf8("Vidlark下载助手 "));
+  setWindowIcon(QIcon(":/vidlark/icon32.png"));
+  setFixedSize(kOuterWidth, kOuterHeight);
+  // The captions were laid out for a 9-point face, the desktop's usual size.
+  // Faces with narrow digits come first, so that a user ID fits its box.
+  QFont face = font();
+  face.setFamilies({"Microsoft YaHei UI", "Microsoft YaHei", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+  face.setPointSize(9);
+  setFont(face);
+  BuildControls();
+
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(100);
+  connect(progressTimer_, &QTimer::timeout, this, &MainWindow::CollectProgress);
+  progressTimer_->start();
+
+  QScreen* screen = this->screen();
+  if (screen != nullptr) {
+    QRect area = screen->geometry();
+    move(area.left() + (area.width() - kOuterWidth) / 2, area.top() + (area.height() - kOuterHeight) / 2);
+  }
+}
+
+MainWindow::~MainWindow() {
+  // Normally every worker has returned by now; this only makes sure of it.
+  for (auto& job : jobs_) job->control.Cancel();
+  for (auto& job : jobs_) {
+    if (job->thread.joinable()) job->thread.join();
+  }
+}
+
+void MainWindow::BuildControls() {
+  settingsBox_ = new QGroupBox(QString::fromUtf8("下载设置"), this);
+  settingsBox_->setObjectName(QString::fromUtf8("分组框1"));
+  settingsBox_->setGeometry(8, 16, 704, 72);
+
+  userIdLabel_ = new QLabel(QString::fromUtf8("用户ID:"), settingsBox_);
+  userIdLabel_->setObjectName(QString::fromUtf8("标签2"));
+  userIdLabel_->setGeometry(8, 32, 48, 24);
+
+  userIdEdit_ = new QLineEdit(QString::fromUtf8("36180427593"), settingsBox_);
+  userIdEdit_->setObjectName(QString::fromUtf8("编辑框1"));
+  userIdEdit_->setGeometry(56, 32, 88, 24);
+  userIdEdit_->setMaxLength(std::numeric_limits<int>::max());
+
+  dateCheck_ = new QCheckBox(QString::fromUtf8("发布日期不得小于:"), settingsBox_);
+  dateCheck_->setObjectName(QString::fromUtf8("选择框1"));
+  dateCheck_->setGeometry(304, 29, 128, 32);
+
+  QDateTime created = QDateTime::currentDateTime();
+  dateBoxTime_ = created.time();
+  dateBox_ = new QDateTimeEdit(created, settingsBox_);
+  dateBox_->setObjectName(QString::fromUtf8("日期框1"));
+  dateBox_->setGeometry(437, 32, 112, 24);
+  dateBox_->setDisplayFormat(QString::fromUtf8("yyyy年M月d日"));
+  dateBox_->setCalendarPopup(true);
+  // The long date and the calendar button share 112 pixels: one point less lets the widest date fit.
+  QFont dateFace = font();
+  dateFace.setPointSize(8);
+  dateBox_->setFont(dateFace);
+  dateBox_->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
+  dateBox_->setMaximumDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+
+  startButton_ = new QPushButton(QString::fromUtf8("开始下载"), settingsBox_);
+  startButton_->setObjectName(QString::fromUtf8("按钮_开始采集"));
+  startButton_->setGeometry(576, 21, 112, 40);
+  connect(startButton_, &QPushButton::clicked, this, &MainWindow::OnStartButtonClicked);
+
+  listBox_ = new QGroupBox(QString::fromUtf8("视频列表"), this);
+  listBox_->setObjectName(QString::fromUtf8("分组框2"));
+  listBox_->setGeometry(8, 104, 704, 400);
+
+  listView_ = new QTableView(listBox_);
+  listView_->setObjectName(QString::fromUtf8("超级列表框1"));
+  listView_->setGeometry(8, 16, 688, 376);
+  listView_->setModel(&model_);
+  listView_->setItemDelegateForColumn(static_cast<int>(ListColumn::Status), new StatusDelegate(listView_));
+  listView_->setShowGrid(true);
+  listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  listView_->setSelectionMode(QAbstractItemView::SingleSelection);
+  listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  listView_->setSortingEnabled(false);
+  listView_->setWordWrap(false);
+  listView_->setTextElideMode(Qt::ElideRight);
+  listView_->verticalHeader()->hide();
+  // Rows of one fixed height keep a list of many thousand rows smooth.
+  listView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  listView_->verticalHeader()->setDefaultSectionSize(listView_->fontMetrics().height() + 6);
+  QHeaderView* header = listView_->horizontalHeader();
+  header->setSectionsMovable(true);
+  header->setSectionsClickable(false);
+  header->setSortIndicatorShown(false);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  for (int column = 0; column < kListColumnCount; ++column) listView_->setColumnWidth(column, kColumnWidths[column]);
+  QPalette colours = listView_->palette();
+  colours.setColor(QPalette::Base, Qt::white);
+  colours.setColor(QPalette::Text, Qt::black);
+  listView_->setPalette(colours);
+}
+
+void MainWindow::OnStartButtonClicked() {
+  const QString caption = startButton_->text();
+  if (caption == QString::fromUtf8("开始下载")) {
+    startButton_->setText(QString::fromUtf8("停止下载"));
+    PrepareSaveFolders();
+    StartWorker();
+  } else if (caption == QString::fromUtf8("停止下载")) {
+    startButton_->setText(QString::fromUtf8("继续下载"));
+    if (newest_ != nullptr) newest_->control.Pause();
+  } else {
+    startButton_->setText(QString::fromUtf8("停止下载"));
+    if (newest_ != nullptr) newest_->control.Resume();
+  }
+}
+
+void MainWindow::PrepareSaveFolders() {
+  model_.Clear();
+  mailbox_->Clear();
+  CreateSaveFolders(settings_.runDirectory, UserIdText());
+}
+
+void MainWindow::StartWorker() {
+  auto job = std::make_unique<Job>();
+  job->settings.serviceUrl = settings_.serviceUrl;
+  job->settings.programFolder = settings_.runDirectory;
+  job->settings.control = &job->control;
+  job->bridge = std::make_unique<WindowBridge>(*this, job->control, mailbox_);
+  Job* started = job.get();
+  try {
+    job->thread = std::thread([this, started] {
+      DownloadWorker(*started->bridge, started->settings);
+      QMetaObject::invokeMethod(
+          this, [this, started] { WorkerFinished(started); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    // No thread: nothing is reported, and the caption toggles with no worker behind it.
+    newest_ = nullptr;
+    return;
+  }
+  jobs_.push_front(std::move(job));
+  newest_ = started;
+}
+
+void MainWindow::WorkerFinished(Job* job) {
+  auto found = std::find_if(jobs_.begin(), jobs_.end(), [job](const auto& held) { return held.get() == job; });
+  if (found == jobs_.end()) return;
+  // The worker posted this as its last act; the join only waits for its thread to end.
+  if ((*found)->thread.joinable()) (*found)->thread.join();
+  if (newest_ == job) newest_ = nullptr;
+  jobs_.erase(found);
+  if (closing_ && jobs_.empty()) emit closeCompleted();
+}
+
+Text MainWindow::UserIdText() const { return ToText(userIdEdit_->text()); }
+
+bool MainWindow::DateFilterChecked() const { return dateCheck_->isChecked(); }
+
+DateTime MainWindow::DateFilterValue() const {
+  // The box shows and edits the day; the time of day is the one it was made with.
+  QDate day = dateBox_->date();
+  QTime time = dateBoxTime_;
+  return CalendarToDateTime(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second());
+}
+
+void MainWindow::SetStartButtonCaption(const Text& caption) { startButton_->setText(ToQString(caption)); }
+
+void MainWindow::RepaintAndScrollListToBottom() {
+  listView_->scrollToBottom();
+  listView_->viewport()->update();
+}
+
+void MainWindow::OpenMessage(const Text& title, const Text& text, std::function<void()> closed) {
+  // No owner and not modal: the main window and other boxes stay usable.
+  auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok, nullptr);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setWindowIcon(windowIcon());
+  messages_.push_back(box);
+  connect(box, &QObject::destroyed, this, [this, box, closed = std::move(closed)] {
+    messages_.remove(box);
+    closed();
+  });
+  box->show();
+}
+
+void MainWindow::CollectProgress() {
+  for (const auto& [row, progress] : mailbox_->Take()) model_.SetProgress(row, progress);
+  model_.AdvanceBusyPhase();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  closing_ = true;
+  for (QMessageBox* box : std::list<QMessageBox*>(messages_)) box->close();
+  if (jobs_.empty()) {
+    event->accept();
+    emit closeCompleted();
+    return;
+  }
+  // Every worker returns promptly once cancelled; the program ends when the last has.
+  for (auto& job : jobs_) job->control.Cancel();
+  event->ignore();
+  hide();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window system adds its frame after the window is shown; fit it then,
+  // and once more when a slow window manager has framed it late.
+  QTimer::singleShot(0, this, &MainWindow::FitOuterFrame);
+  QTimer::singleShot(300, this, &MainWindow::FitOuterFrame);
+}
+
+void MainWindow::FitOuterFrame() {
+  QRect frame = frameGeometry();
+  QRect client = geometry();
+  int frameWidth = frame.width() - client.width();
+  int frameHeight = frame.height() - client.height();
+  setFixedSize(kOuterWidth - frameWidth, kOuterHeight - frameHeight);
+  if (QScreen* screen = this->screen()) {
+    QRect area = screen->geometry();
+    move(area.left() + (area.width() - kOuterWidth) / 2, area.top() + (area.height() - kOuterHeight) / 2);
+  }
+}
+
+}  // namespace vidlark::app

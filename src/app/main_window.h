@@ -1,0 +1,104 @@
+// The program's only window: the job's settings (user ID, earliest publish
+// date), the list of videos the job fills, and the one button that starts,
+// pauses and resumes it. The button's caption is the job's only state.
+#pragma once
+
+#include <QTime>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <thread>
+
+#include "app/progress_mailbox.h"
+#include "app/video_list_model.h"
+#include "job/download_worker.h"
+
+class QCheckBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace vidlark::app {
+
+class WindowBridge;
+
+struct WindowSettings {
+  Text serviceUrl;
+  // The folder that holds the program file; "视频保存" lies in it.
+  std::filesystem::path runDirectory;
+};
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kOuterWidth = 729;
+  static constexpr int kOuterHeight = 549;
+
+  explicit MainWindow(const WindowSettings& settings);
+  ~MainWindow() override;
+
+  // The clicked event of 按钮_开始采集.
+  void OnStartButtonClicked();
+
+  // What the job reads and writes, on the window's thread (through WindowBridge).
+  Text UserIdText() const;
+  bool DateFilterChecked() const;
+  DateTime DateFilterValue() const;
+  void SetStartButtonCaption(const Text& caption);
+  VideoListModel& List() { return model_; }
+  void RepaintAndScrollListToBottom();
+  // A message box with no owner and one OK button; `closed` runs when it goes.
+  void OpenMessage(const Text& title, const Text& text, std::function<void()> closed);
+
+  // Workers alive, the newest first among them; for tests and the close.
+  std::size_t WorkerCount() const { return jobs_.size(); }
+
+ signals:
+  // The window was closed and every worker has returned: the program may end.
+  void closeCompleted();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct Job;
+  void BuildControls();
+  void PrepareSaveFolders();
+  void StartWorker();
+  void WorkerFinished(Job* job);
+  void CollectProgress();
+  // Sizes the window so that its outer frame, as the window system reports
+  // it, is 729 × 549, and centres that frame on the screen.
+  void FitOuterFrame();
+
+  const WindowSettings settings_;
+  VideoListModel model_;
+  std::shared_ptr<ProgressMailbox> mailbox_ = std::make_shared<ProgressMailbox>();
+  QTimer* progressTimer_ = nullptr;
+
+  QGroupBox* settingsBox_ = nullptr;  // 分组框1
+  QLabel* userIdLabel_ = nullptr;     // 标签2
+  QLineEdit* userIdEdit_ = nullptr;   // 编辑框1
+  QCheckBox* dateCheck_ = nullptr;    // 选择框1
+  QDateTimeEdit* dateBox_ = nullptr;  // 日期框1
+  QTime dateBoxTime_;
+  QPushButton* startButton_ = nullptr;  // 按钮_开始采集
+  QGroupBox* listBox_ = nullptr;        // 分组框2
+  QTableView* listView_ = nullptr;      // 超级列表框1
+
+  std::list<std::unique_ptr<Job>> jobs_;
+  Job* newest_ = nullptr;  // the worker that pause and resume act on
+  std::list<QMessageBox*> messages_;
+  bool closing_ = false;
+};
+
+}  // namespace vidlark::app

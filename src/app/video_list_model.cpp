@@ -1,0 +1,116 @@
+#include "app/video_list_model.h"
+
+#include "util/code_page.h"
+
+namespace vidlark::app {
+namespace {
+
+struct ColumnLook {
+  const char* header;
+  Qt::Alignment alignment;
+};
+
+// Headers and alignments of the five columns, left to right.
+constexpr ColumnLook kColumns[kListColumnCount] = {
+    {"编号", Qt::AlignLeft | Qt::AlignVCenter},
+    {"视频描述", Qt::AlignCenter},
+    {"发布时间", Qt::AlignCenter},
+    {"视频地址", Qt::AlignCenter},
+    {"状态", Qt::AlignCenter},
+};
+
+QString ToQString(const Text& text) { return QString::fromStdU16String(GbkToUtf16(text)); }
+
+const Text& DownloadingText() {
+  static const Text text = Local("正在下载");
+  return text;
+}
+
+}  // namespace
+
+int VideoListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int VideoListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kListColumnCount; }
+
+QVariant VideoListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !Valid(index.row())) return {};
+  const Row& row = rows_[static_cast<size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole: return ToQString(row.cells[static_cast<size_t>(index.column())]);
+    case Qt::TextAlignmentRole: return QVariant::fromValue(kColumns[index.column()].alignment);
+    case ProgressRole:
+      if (!row.reported || index.column() != static_cast<int>(ListColumn::Status)) return {};
+      if (!row.total || *row.total == 0) return -1;
+      return static_cast<int>(std::min<std::uint64_t>(row.received, *row.total) * 1000 / *row.total);
+    case BusyPhaseRole: return busyPhase_;
+    default: return {};
+  }
+}
+
+QVariant VideoListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kListColumnCount) return {};
+  if (role == Qt::DisplayRole) return QString::fromUtf8(kColumns[section].header);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(kColumns[section].alignment);
+  return {};
+}
+
+Qt::ItemFlags VideoListModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void VideoListModel::Clear() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
+std::int32_t VideoListModel::AddRow() {
+  auto row = static_cast<int>(rows_.size());
+  beginInsertRows({}, row, row);
+  rows_.emplace_back();
+  endInsertRows();
+  return row;
+}
+
+void VideoListModel::SetCell(std::int32_t row, ListColumn column, const Text& text) {
+  if (!Valid(row)) return;
+  Row& target = rows_[static_cast<size_t>(row)];
+  target.cells[static_cast<size_t>(column)] = text;
+  if (column == ListColumn::Status) {
+    target.downloading = text == DownloadingText();
+    target.reported = false;
+    target.received = 0;
+    target.total.reset();
+  }
+  QModelIndex cell = index(row, static_cast<int>(column));
+  emit dataChanged(cell, cell);
+}
+
+Text VideoListModel::Cell(std::int32_t row, ListColumn column) const {
+  return Valid(row) ? rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] : Text();
+}
+
+void VideoListModel::SetProgress(std::int32_t row, const MediaDownloadProgress& progress) {
+  if (!Valid(row) || !rows_[static_cast<size_t>(row)].downloading) return;
+  Row& target = rows_[static_cast<size_t>(row)];
+  target.reported = true;
+  target.received = progress.received;
+  target.total = progress.total;
+  StatusChanged(row);
+}
+
+void VideoListModel::AdvanceBusyPhase() {
+  ++busyPhase_;
+  for (size_t row = 0; row < rows_.size(); ++row) {
+    if (rows_[row].reported && !rows_[row].total) StatusChanged(static_cast<std::int32_t>(row));
+  }
+}
+
+void VideoListModel::StatusChanged(std::int32_t row) {
+  QModelIndex cell = index(row, static_cast<int>(ListColumn::Status));
+  emit dataChanged(cell, cell, {ProgressRole, BusyPhaseRole});
+}
+
+}  // namespace vidlark::app

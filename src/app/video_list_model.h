@@ -1,0 +1,59 @@
+// The rows of 超级列表框1 as a table model: five cells of code page 936 Text
+// per row (kept as the job wrote them, so that reading a cell back gives the
+// same bytes), and the progress of a row whose file is downloading.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "job/job_window.h"
+
+namespace vidlark::app {
+
+class VideoListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // Thousandths of the file received (0 to 1000), -1 while the size is not
+  // known, and no value when the row is not downloading.
+  static constexpr int ProgressRole = Qt::UserRole + 1;
+  // A counter that moves on with every timer tick, for the busy indication.
+  static constexpr int BusyPhaseRole = Qt::UserRole + 2;
+
+  using QAbstractTableModel::QAbstractTableModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  void Clear();
+  std::int32_t AddRow();
+  void SetCell(std::int32_t row, ListColumn column, const Text& text);
+  Text Cell(std::int32_t row, ListColumn column) const;
+
+  // Progress of a downloading row; ignored once its status is final.
+  void SetProgress(std::int32_t row, const MediaDownloadProgress& progress);
+  // Moves the busy indication of every row whose size is unknown one step on.
+  void AdvanceBusyPhase();
+
+ private:
+  struct Row {
+    std::array<Text, kListColumnCount> cells;
+    bool downloading = false;  // the status reads "正在下载"
+    bool reported = false;     // and the download has told how far it got
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;
+  };
+  bool Valid(std::int32_t row) const { return row >= 0 && row < static_cast<std::int32_t>(rows_.size()); }
+  void StatusChanged(std::int32_t row);
+
+  std::vector<Row> rows_;
+  int busyPhase_ = 0;
+};
+
+}  // namespace vidlark::app

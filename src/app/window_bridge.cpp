@@ -1,0 +1,110 @@
+#include "app/window_bridge.h"
+
+#include <QMetaObject>
+
+#include "app/main_window.h"
+
+namespace vidlark::app {
+
+void WindowBridge::Handover::Finish() {
+  std::lock_guard lock(mutex);
+  finished = true;
+  done.notify_all();
+}
+
+WindowBridge::WindowBridge(MainWindow& window, const RunControl& control, std::shared_ptr<ProgressMailbox> mailbox)
+    : window_(window), control_(control), mailbox_(std::move(mailbox)) {}
+
+template <typename Result>
+Result WindowBridge::OnWindowThread(std::function<Result(MainWindow&)> task) {
+  auto slot = std::make_shared<Slot<Result>>();
+  MainWindow* window = &window_;
+  // The window is the context: should it be gone, the call is dropped and the
+  // (then cancelled) worker stops waiting by itself.
+  QMetaObject::invokeMethod(
+      window,
+      [slot, window, task = std::move(task)] {
+        {
+          std::lock_guard lock(slot->mutex);
+          if (slot->abandoned) return;
+        }
+        Result value = task(*window);
+        std::lock_guard lock(slot->mutex);
+        slot->value = std::move(value);
+        slot->finished = true;
+        slot->done.notify_all();
+      },
+      Qt::QueuedConnection);
+  if (!Await(*slot, control_)) return Result{};
+  std::lock_guard lock(slot->mutex);
+  return slot->value;
+}
+
+bool WindowBridge::Await(Handover& handover, const RunControl& control) const {
+  std::unique_lock lock(handover.mutex);
+  while (!handover.finished) {
+    if (control.IsCancelled()) {
+      handover.abandoned = true;
+      return false;
+    }
+    handover.done.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+Text WindowBridge::UserIdText() {
+  return OnWindowThread<Text>([](MainWindow& window) { return window.UserIdText(); });
+}
+
+bool WindowBridge::DateFilterChecked() {
+  return OnWindowThread<bool>([](MainWindow& window) { return window.DateFilterChecked(); });
+}
+
+DateTime WindowBridge::DateFilterValue() {
+  return OnWindowThread<DateTime>([](MainWindow& window) { return window.DateFilterValue(); });
+}
+
+void WindowBridge::SetStartButtonCaption(const Text& caption) {
+  OnWindowThread<bool>([caption](MainWindow& window) {
+    window.SetStartButtonCaption(caption);
+    return true;
+  });
+}
+
+std::int32_t WindowBridge::AddListRow() {
+  return OnWindowThread<std::int32_t>([](MainWindow& window) { return window.List().AddRow(); });
+}
+
+void WindowBridge::SetListCell(std::int32_t row, ListColumn column, const Text& text) {
+  OnWindowThread<bool>([row, column, text, mailbox = mailbox_](MainWindow& window) {
+    window.List().SetCell(row, column, text);
+    if (column == ListColumn::Status) mailbox->Forget(row);
+    return true;
+  });
+}
+
+Text WindowBridge::ListCell(std::int32_t row, ListColumn column) {
+  return OnWindowThread<Text>([row, column](MainWindow& window) { return window.List().Cell(row, column); });
+}
+
+void WindowBridge::RepaintAndScrollListToBottom() {
+  OnWindowThread<bool>([](MainWindow& window) {
+    window.RepaintAndScrollListToBottom();
+    return true;
+  });
+}
+
+void WindowBridge::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {
+  mailbox_->Put(row, progress);
+}
+
+void WindowBridge::ShowMessage(const Text& title, const Text& text, const RunControl& control) {
+  auto closed = std::make_shared<Handover>();
+  bool shown = OnWindowThread<bool>([title, text, closed](MainWindow& window) {
+    window.OpenMessage(title, text, [closed] { closed->Finish(); });
+    return true;
+  });
+  if (shown) Await(*closed, control);
+}
+
+}  // namespace vidlark::app

@@ -1,0 +1,182 @@
+#include <QLineEdit>
+#include <fstream>
+
+#include "window_fixture.h"
+
+namespace vidlark::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::vector<FakeVideo> Videos(int count, MediaFault fault, FakeVidlarkService& service) {
+  std::vector<FakeVideo> videos;
+  for (int n = 1; n <= count; ++n) {
+    FakeVideo video{"\"" + std::to_string(n) + "\"", "视频 " + std::to_string(n), std::to_string(1504681200 - n),
+                    std::string(64 * 1024, 'v')};
+    videos.push_back(video);
+    service.SetMediaFault(std::to_string(n), fault);
+  }
+  return videos;
+}
+
+TEST_F(WindowTest, AWholeJobFillsRowsAcrossPagesAndEndsWithItsMessage) {
+  std::vector<FakeVideo> videos;
+  for (int n = 1; n <= 25; ++n) videos.push_back(Video(n));
+  service.SetVideos(videos);
+  Press();
+  EXPECT_EQ(Caption(), "停止下载");
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_EQ(Caption(), "开始下载") << "written before the message";
+  EXPECT_EQ(Rows(), 25);
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(Cell(row, ListColumn::Number), std::to_string(row + 1));
+    EXPECT_EQ(Cell(row, ListColumn::Status), "完成下载");
+  }
+  EXPECT_EQ(Cell(0, ListColumn::Description), "视频 1");
+  EXPECT_EQ(Cell(0, ListColumn::PublishTime), "2017-9-06 14:59:59");
+  QMessageBox* box = Messages().front();
+  EXPECT_EQ(box->windowTitle().toStdString(), "信息：");
+  EXPECT_EQ(box->text().toStdString(), "下载完成");
+  EXPECT_EQ(box->parentWidget(), nullptr) << "no owner";
+  EXPECT_EQ(box->windowModality(), Qt::NonModal) << "the main window stays usable";
+  EXPECT_EQ(box->buttons().size(), 1);
+  EXPECT_EQ(window->WorkerCount(), 1u) << "the worker waits on its box";
+  box->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 0; }));
+  EXPECT_EQ(service.targets("/share/load_videos/").size(), 2u);
+  EXPECT_EQ(fs::directory_iterator(SaveFolder() / "36180427593") != fs::directory_iterator(), true);
+}
+
+TEST_F(WindowTest, ThreePressesStartPauseAndResume) {
+  service.SetVideos(Videos(8, MediaFault::Slow, service));
+  Press();
+  EXPECT_EQ(Caption(), "停止下载");
+  ASSERT_TRUE(WaitUntil([this] { return Rows() >= 2; }));
+  Press();
+  EXPECT_EQ(Caption(), "继续下载");
+  PumpFor(300ms);  // a call under way may still complete
+  int rows = Rows();
+  size_t requests = service.requests().size();
+  std::string status = Cell(rows - 1, ListColumn::Status);
+  PumpFor(800ms);
+  EXPECT_EQ(Rows(), rows) << "no new rows while paused";
+  EXPECT_EQ(service.requests().size(), requests) << "no new requests while paused";
+  EXPECT_EQ(Cell(rows - 1, ListColumn::Status), status);
+  Press();
+  EXPECT_EQ(Caption(), "停止下载");
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_EQ(Rows(), 8) << "rows resume where they stopped";
+  for (int row = 0; row < 8; ++row) EXPECT_EQ(Cell(row, ListColumn::Status), "完成下载");
+}
+
+TEST_F(WindowTest, ANewJobBesideAnOpenMessagePausesOnlyTheNewOne) {
+  service.SetVideos({Video(1)});
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return Messages().size() == 1; }));
+  EXPECT_EQ(Rows(), 1);
+  service.SetVideos(Videos(6, MediaFault::Slow, service));
+  Press();  // the first worker still waits on its box
+  EXPECT_EQ(window->WorkerCount(), 2u);
+  ASSERT_TRUE(WaitUntil([this] { return Rows() >= 1 && Cell(0, ListColumn::Description) == "视频 1"; }));
+  Press();
+  EXPECT_EQ(Caption(), "继续下载");
+  // The old worker is not paused: it returns as soon as its box is closed.
+  Messages().front()->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 1; }));
+  PumpFor(300ms);
+  int rows = Rows();
+  PumpFor(600ms);
+  EXPECT_EQ(Rows(), rows) << "the new one is paused";
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return Messages().size() == 1; }));
+  EXPECT_EQ(Rows(), 6) << "the list was cleared for the new job";
+}
+
+TEST_F(WindowTest, SaveFoldersAreMadeOneLevelEachAndTheJobStartsRegardless) {
+  struct Case {
+    const char* name;
+    const char* userId;
+    bool saveFolderIsAFile;
+    std::vector<std::string> made;  // below the run directory
+  };
+  const Case cases[] = {
+      {"ordinary", "123", false, {"视频保存", "视频保存/123"}},
+      {"empty user ID", "", false, {"视频保存"}},
+      {"separator in the user ID", "a/b", false, {"视频保存"}},
+      {"视频保存 is a file", "123", true, {"视频保存"}},
+  };
+  service.SetListOverride([](int) { return std::string(R"({"status_code":0,"extra":{"has_more":false}})"); });
+  for (const Case& c : cases) {
+    fs::remove_all(SaveFolder());
+    if (c.saveFolderIsAFile) std::ofstream(SaveFolder()) << "not a folder";
+    Child<QLineEdit>("编辑框1")->setText(QString::fromUtf8(c.userId));
+    size_t lists = service.targets("/share/load_videos/").size();
+    Press();
+    ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); })) << c.name;
+    EXPECT_EQ(service.targets("/share/load_videos/").size(), lists + 1) << c.name << ": the job started";
+    std::vector<std::string> made;
+    for (auto it = fs::recursive_directory_iterator(program.path()); it != fs::recursive_directory_iterator(); ++it) {
+      std::u8string relative = fs::relative(it->path(), program.path()).generic_u8string();
+      made.emplace_back(relative.begin(), relative.end());
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, c.made) << c.name;
+    EXPECT_EQ(c.saveFolderIsAFile, fs::is_regular_file(SaveFolder())) << c.name;
+    Messages().front()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 0; })) << c.name;
+  }
+}
+
+TEST_F(WindowTest, ProgressReachesTheDownloadingRowsStatusCell) {
+  FakeVideo big = Video(1);
+  big.media = std::string(512 * 1024, 'm');
+  service.SetVideos({big});
+  service.SetMediaFault("1", MediaFault::Slow);
+  Press();
+  QModelIndex status;
+  ASSERT_TRUE(WaitUntil([&] {
+    if (Rows() == 0) return false;
+    status = Model()->index(0, static_cast<int>(ListColumn::Status));
+    int permille = status.data(app::VideoListModel::ProgressRole).toInt();
+    return status.data(app::VideoListModel::ProgressRole).isValid() && permille > 0 && permille < 1000;
+  }));
+  EXPECT_EQ(status.data().toString().toStdString(), "正在下载") << "the text stays as it is";
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_EQ(Cell(0, ListColumn::Status), "完成下载");
+  EXPECT_FALSE(Model()->index(0, 4).data(app::VideoListModel::ProgressRole).isValid()) << "no bar once final";
+}
+
+TEST_F(WindowTest, ClosingEndsPromptlyAtAnyMoment) {
+  enum class Moment { Idle, Running, Paused, MessageOpen, TwoWorkers };
+  for (Moment moment : {Moment::Idle, Moment::Running, Moment::Paused, Moment::MessageOpen, Moment::TwoWorkers}) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    window = std::make_unique<app::MainWindow>(app::WindowSettings{service.base(), program.path()});
+    closed = false;
+    QObject::connect(window.get(), &app::MainWindow::closeCompleted, [this] { closed = true; });
+    window->show();
+    fs::remove_all(SaveFolder());
+    if (moment == Moment::MessageOpen || moment == Moment::TwoWorkers) {
+      service.SetVideos({Video(1)});
+      service.SetMediaFault("1", MediaFault::None);
+      Press();
+      ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+    }
+    if (moment == Moment::Running || moment == Moment::Paused || moment == Moment::TwoWorkers) {
+      service.SetVideos(Videos(3, MediaFault::Stall, service));
+      Press();
+      ASSERT_TRUE(WaitUntil([this] { return !PartFiles().empty(); })) << "a download is under way";
+      if (moment == Moment::Paused) Press();
+    }
+    auto started = std::chrono::steady_clock::now();
+    window->close();
+    ASSERT_TRUE(WaitUntil([this] { return closed; }, 2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(window->WorkerCount(), 0u);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(PartFiles().empty());
+  }
+}
+
+}  // namespace
+}  // namespace vidlark::testing

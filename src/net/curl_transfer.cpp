@@ -4,6 +4,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -41,7 +43,7 @@ CURLSH* CurrentThreadShare() {
   return share.get();
 }
 
-CURLcode AddAuthorityToContext(CURL*, void* sslContext, void* pem) {
+CURLcode AddAuthorityToContext(CURL*, void* sslContext, void* pem) noexcept try {
   const std::string& text = *static_cast<const std::string*>(pem);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), &BIO_free);
   if (!bio) return CURLE_SSL_CERTPROBLEM;
@@ -51,6 +53,9 @@ CURLcode AddAuthorityToContext(CURL*, void* sslContext, void* pem) {
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
   X509_STORE_add_cert(store, certificate.get());
   return CURLE_OK;
+} catch (...) {
+  // Nothing may unwind through libcurl's C frames.
+  return CURLE_SSL_CERTPROBLEM;
 }
 
 long long TransferredBytes(CURL* easy) {
@@ -63,10 +68,14 @@ long long TransferredBytes(CURL* easy) {
   return static_cast<long long>(down) + static_cast<long long>(up) + headers;
 }
 
+// Past connecting (and the TLS handshake): the request is on its way. A reused
+// connection reports no connect time at all, but its pre-transfer time is set.
 bool Connected(CURL* easy) {
   curl_off_t connectTime = 0;
+  curl_off_t pretransferTime = 0;
   curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
-  return connectTime > 0;
+  curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransferTime);
+  return connectTime > 0 || pretransferTime > 0;
 }
 
 }  // namespace
@@ -92,6 +101,11 @@ bool TrustCertificateAuthority(CURL* easy, const std::string& pem) {
   curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
   if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddAuthorityToContext) != CURLE_OK) return false;
   return curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &pem) == CURLE_OK;
+}
+
+long ClampToLong(long long value) {
+  return static_cast<long>(
+      std::clamp<long long>(value, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()));
 }
 
 CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits) {

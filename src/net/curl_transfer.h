@@ -27,6 +27,9 @@ CURL* NewEasyHandle();
 // Returns false when the TLS library cannot take it.
 bool TrustCertificateAuthority(CURL* easy, const std::string& pem);
 
+// A value for a libcurl option of type long, which is 32 bits on Windows.
+long ClampToLong(long long value);
+
 // Performs the transfer; CURLE_ABORTED_BY_CALLBACK when cancelled,
 // CURLE_OPERATION_TIMEDOUT when it stalled.
 CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits);

@@ -20,21 +20,26 @@ constexpr std::chrono::milliseconds kDefaultStallTimeout{30000};
 struct Response {
   ByteBuffer body;
   Text headers;
-  bool tooLarge = false;
+  bool failed = false;  // too large, or out of memory
 };
 
-size_t CollectBody(char* data, size_t size, size_t count, void* user) {
+// Callbacks run inside libcurl's C frames: nothing may unwind through them,
+// so a failure ends the transfer instead.
+size_t CollectBody(char* data, size_t size, size_t count, void* user) noexcept try {
   auto* response = static_cast<Response*>(user);
   size_t bytes = size * count;
   if (response->body.size() + bytes > HttpRequest::kMaxBodyBytes) {
-    response->tooLarge = true;
+    response->failed = true;
     return 0;
   }
   response->body.insert(response->body.end(), data, data + bytes);
   return bytes;
+} catch (...) {
+  static_cast<Response*>(user)->failed = true;
+  return 0;
 }
 
-size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
+size_t CollectHeader(char* data, size_t size, size_t count, void* user) noexcept try {
   auto* response = static_cast<Response*>(user);
   std::string_view line(data, size * count);
   // Each status line starts the headers of a new response (a redirect, an
@@ -48,6 +53,9 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
   response->headers.append(line);
   response->headers.append("\r\n");
   return size * count;
+} catch (...) {
+  static_cast<Response*>(user)->failed = true;
+  return 0;
 }
 
 bool HasLineBreak(const Text& text) { return text.find_first_of("\r\n") != Text::npos; }
@@ -70,6 +78,7 @@ struct HttpRequest::Settings {
   std::vector<std::string> headers;
   bool hasContentType = false;
   bool hasAccept = false;
+  bool hasCookie = false;
 };
 
 std::shared_ptr<HttpRequest> HttpRequest::Create() {
@@ -122,6 +131,7 @@ bool HttpRequest::Open(const Text& method, const Text& url, bool asynchronous) {
   settings_->headers.clear();
   settings_->hasAccept = false;
   settings_->hasContentType = false;
+  settings_->hasCookie = false;
   settings_->followRedirects = true;
   if (asynchronous || method.empty() || HasLineBreak(method) || method.find(' ') != Text::npos) return false;
   std::string wire = WireUrl(url);
@@ -152,6 +162,7 @@ bool HttpRequest::SetRequestHeader(const Text& name, const Text& value) {
   };
   if (sameName("Content-Type")) settings_->hasContentType = true;
   if (sameName("Accept")) settings_->hasAccept = true;
+  if (sameName("Cookie")) settings_->hasCookie = true;
   return true;
 }
 
@@ -196,7 +207,12 @@ bool HttpRequest::Send(const ByteBuffer& body) {
 
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, s.followRedirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeout.count()));
+  // Cookies and credentials meant for a secure connection never follow a
+  // redirect onto a plain one.
+  if (s.url.starts_with("https:") && (s.hasCookie || !s.serverUser.empty() || !s.proxyUser.empty())) {
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  }
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ClampToLong(s.connectTimeout.count()));
   if (!s.proxy.empty()) {
     curl_easy_setopt(h, CURLOPT_PROXY, s.proxy.c_str());
     if (!s.proxyUser.empty()) {
@@ -221,7 +237,7 @@ bool HttpRequest::Send(const ByteBuffer& body) {
   TransferLimits limits;
   limits.stall = s.stallTimeout;
   CURLcode result = PerformTransfer(h, RunControl::Current(), limits);
-  if (result != CURLE_OK || response.tooLarge) return false;
+  if (result != CURLE_OK || response.failed) return false;
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   body_ = std::move(response.body);

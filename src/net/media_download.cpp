@@ -17,9 +17,12 @@ struct Sink {
   const RunControl* control;
   std::uint64_t written = 0;
   bool cancelled = false;
+  bool failed = false;
 };
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+// Runs inside libcurl's C frames: nothing may unwind through it, so a failure
+// (of the sink or of the progress callback) ends the transfer instead.
+size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept try {
   auto* sink = static_cast<Sink*>(user);
   size_t bytes = size * count;
   // A pause holds the transfer right here, mid-body: the server's sending
@@ -44,6 +47,9 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     sink->settings->progress(progress);
   }
   return bytes;
+} catch (...) {
+  static_cast<Sink*>(user)->failed = true;
+  return 0;
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ MediaDownloadResult DownloadMedia(const Text& url, std::ostream& sink, const Med
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectLimit.count()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ClampToLong(settings.connectLimit.count()));
   if (!settings.trustedAuthority.empty()) TrustCertificateAuthority(h, settings.trustedAuthority);
 
   Sink state{h, &sink, &settings, control};
@@ -82,10 +88,13 @@ MediaDownloadResult DownloadMedia(const Text& url, std::ostream& sink, const Med
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   result.status = static_cast<std::int32_t>(status);
   result.bytesWritten = state.written;
+  curl_off_t length = -1;
+  curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  result.lengthAnnounced = length >= 0;
   sink.flush();
   if (code == CURLE_ABORTED_BY_CALLBACK || state.cancelled) {
     result.outcome = MediaDownloadOutcome::Cancelled;
-  } else if (code == CURLE_OK && status >= 200 && status <= 299 && sink) {
+  } else if (code == CURLE_OK && !state.failed && status >= 200 && status <= 299 && sink) {
     // libcurl itself fails a body shorter than its Content-Length or a broken chunked body.
     result.outcome = MediaDownloadOutcome::Complete;
   }

@@ -38,6 +38,9 @@ struct MediaDownloadResult {
   MediaDownloadOutcome outcome = MediaDownloadOutcome::Failed;
   std::int32_t status = 0;
   std::uint64_t bytesWritten = 0;
+  // Whether the server announced the body's length; without one, a body ended
+  // by a closed connection cannot be told from a cut one.
+  bool lengthAnnounced = false;
 };
 
 // GETs `url` as an old desktop browser would (HTTP/1.0, no cookies, no referrer,

@@ -26,7 +26,9 @@ void AddDefaultHeaderLines(Text& lines, const Text& url) {
   } else {
     appendUnless("Accept:", "Accept: */*");
   }
-  appendUnless("Referer:", "Referer: " + url);
+  // The request line's own encoded form: network text in the URL (an id, a
+  // max_time) can never break this line into more header lines.
+  appendUnless("Referer:", "Referer: " + WireUrl(url));
   appendUnless("Accept-Language:", "Accept-Language: zh-cn");
   appendUnless("User-Agent:", "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
   appendUnless("Content-Type:", "Content-Type: application/x-www-form-urlencoded");

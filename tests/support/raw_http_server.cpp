@@ -131,7 +131,34 @@ void RawHttpServer::Serve(int socket, int connection) {
       if (n <= 0) return;
       sent += static_cast<size_t>(n);
     }
+    std::function<std::chrono::milliseconds(const RawRequest&)> silence;
+    std::function<bool(const RawRequest&)> close;
+    {
+      std::lock_guard lock(mutex_);
+      silence = silence_;
+      close = close_;
+    }
+    if (silence) {
+      auto until = std::chrono::steady_clock::now() + silence(request);
+      while (!stopping_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    if (close && close(request)) {
+      shutdown(socket, SHUT_RDWR);
+      return;
+    }
   }
+}
+
+void RawHttpServer::SetSilenceAfter(std::function<std::chrono::milliseconds(const RawRequest&)> silence) {
+  std::lock_guard lock(mutex_);
+  silence_ = std::move(silence);
+}
+
+void RawHttpServer::SetCloseAfter(std::function<bool(const RawRequest&)> close) {
+  std::lock_guard lock(mutex_);
+  close_ = std::move(close);
 }
 
 }  // namespace vidlark::testing

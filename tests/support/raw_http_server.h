@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -39,10 +40,18 @@ class RawHttpServer {
 
   static std::string Response(int status, const std::string& body, const std::string& extraHeaders = "");
 
+  // After answering a request, keeps the connection open and silent for the
+  // time this gives (nothing read, nothing sent, no close); zero goes on at once.
+  void SetSilenceAfter(std::function<std::chrono::milliseconds(const RawRequest&)> silence);
+  // Closes the connection after answering when this says so (a body ended by the close).
+  void SetCloseAfter(std::function<bool(const RawRequest&)> close);
+
  private:
   void Serve(int socket, int connection);
 
   Responder responder_;
+  std::function<std::chrono::milliseconds(const RawRequest&)> silence_;
+  std::function<bool(const RawRequest&)> close_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

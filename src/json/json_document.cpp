@@ -51,10 +51,9 @@ bool JsonDocument::Parse(const Text& text) {
     CreateEngine();
   }
   if (!engine_) return false;
-  engine_->Eval("var " + rootName_ + "=null");
-  // The text is read as a script expression, so any literal becomes the root;
-  // a string literal's content is run once more as script.
-  engine_->AddCode("var " + rootName_ + "=eval(" + text + ")");
+  // Text from the network is data: the engine's JSON parser reads it, and a
+  // string's content is read once more the same way, never run as script.
+  engine_->ParseJson(rootName_, text);
   return engine_->Eval("null !=" + rootName_).AsBool();
 }
 

@@ -66,6 +66,32 @@ void ScriptEngine::ExecuteStatement(const Text& script) { Execute(script, Mode::
 
 ScriptValue ScriptEngine::Run(const Text& name) { return Execute(name, Mode::Call); }
 
+bool ScriptEngine::ParseJson(const Text& name, const Text& json) {
+  if (!languageUsable_ || json.size() > kMaxScriptBytes) return false;
+  QJSValue global = engine_->globalObject();
+  QJSValue parse = global.property("JSON").property("parse");
+  ScopedScriptDeadline deadline(engine_.get(), kTimeLimit);
+  auto read = [&](const QString& text, QJSValue& value) {
+    value = parse.call({text});
+    if (engine_->hasError() || value.isError() || deadline.expired()) {
+      if (engine_->hasError()) engine_->catchError();
+      return false;
+    }
+    return true;
+  };
+  QString text = ToEngineString(json);
+  // No text at all is no value (what a missing member's JSON text reads back as).
+  if (text.trimmed().isEmpty()) {
+    global.setProperty(ToEngineString(name), QJSValue(QJSValue::UndefinedValue));
+    return false;
+  }
+  QJSValue value;
+  bool ok = read(text, value);
+  if (ok && value.isString()) ok = read(value.toString(), value);
+  global.setProperty(ToEngineString(name), ok ? value : QJSValue(QJSValue::NullValue));
+  return ok;
+}
+
 ScriptValue ScriptEngine::Execute(const Text& script, Mode mode) {
   if (!languageUsable_ || script.size() > kMaxScriptBytes) return ScriptValue::Failure();
   QString source = ToEngineString(script);
@@ -77,13 +103,27 @@ ScriptValue ScriptEngine::Execute(const Text& script, Mode mode) {
   } else {
     QJSValue function = engine_->globalObject().property(source);
     if (!function.isCallable()) return ScriptValue::Failure();
-    value = function.call();
+    // A call hands back a thrown value as if returned; a wrapper tells them apart.
+    QJSValue guarded =
+        engine_->evaluate("(function (f) { try { return [true, f()]; } catch (e) { return [false]; } })");
+    QJSValue outcome = guarded.call({function});
+    if (!outcome.property(0).toBool()) {
+      if (engine_->hasError()) engine_->catchError();
+      return ScriptValue::Failure();
+    }
+    value = outcome.property(1);
   }
   // A thrown value leaves a trace; an interruption marks the deadline.
   if (!exceptionTrace.isEmpty() || deadline.expired() || value.isError() || engine_->hasError()) {
     if (engine_->hasError()) engine_->catchError();
     return ScriptValue::Failure();
   }
+  return Convert(value, deadline);
+}
+
+ScriptValue ScriptEngine::Convert(const QJSValue& value, const ScopedScriptDeadline& deadline) {
+  // A UTF-16 unit becomes at most two bytes of Text.
+  constexpr qsizetype kMaxUnits = static_cast<qsizetype>(kMaxResultBytes / 2);
   ScriptValue result;
   if (value.isUndefined()) {
     result.kind_ = ScriptValue::Kind::Undefined;
@@ -98,13 +138,15 @@ ScriptValue ScriptEngine::Execute(const Text& script, Mode mode) {
     result.number_ = value.toNumber();
     result.text_ = FromEngineString(value.toString());
   } else if (value.isString()) {
+    QString text = value.toString();
+    if (text.size() > kMaxUnits) return ScriptValue::Failure();
     result.kind_ = ScriptValue::Kind::String;
-    result.text_ = FromEngineString(value.toString());
+    result.text_ = FromEngineString(text);
   } else {
     // The text form of an object may run script of its own (a toString member),
     // so it is taken while the deadline still holds.
     QString text = value.toString();
-    if (deadline.expired() || engine_->hasError()) {
+    if (deadline.expired() || engine_->hasError() || text.size() > kMaxUnits) {
       if (engine_->hasError()) engine_->catchError();
       return ScriptValue::Failure();
     }

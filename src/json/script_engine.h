@@ -10,6 +10,7 @@
 #include "util/text.h"
 
 class QJSEngine;
+class QJSValue;
 
 namespace vidlark {
 
@@ -44,6 +45,8 @@ class ScriptEngine {
   static constexpr std::chrono::milliseconds kTimeLimit{2000};
   // Script texts above this size are not run.
   static constexpr size_t kMaxScriptBytes = 32u << 20;
+  // Results whose text would exceed this (the bound of a response body) are failures.
+  static constexpr size_t kMaxResultBytes = 64u << 20;
 
   // Creates an engine for "MSScriptControl.ScriptControl" or "ScriptControl";
   // nullptr when it cannot be created (no application object, or failure forced
@@ -64,13 +67,19 @@ class ScriptEngine {
   // Runs the text in the global scope and yields its completion value.
   ScriptValue Eval(const Text& script);
   void ExecuteStatement(const Text& script);
-  // Calls the global function `name` without arguments.
+  // Calls the global function `name` without arguments; a thrown value is a failure.
   ScriptValue Run(const Text& name);
+  // Reads `json` with the engine's JSON parser, never as script, and makes the
+  // value the global variable `name`. A string value is read once more the
+  // same way (so the string "0" becomes the number 0); text that is not JSON
+  // gives null, and an empty text undefined. Returns false when the text was not JSON.
+  bool ParseJson(const Text& name, const Text& json);
 
  private:
   ScriptEngine();
   enum class Mode { Evaluate, Call };
   ScriptValue Execute(const Text& script, Mode mode);
+  ScriptValue Convert(const QJSValue& value, const class ScopedScriptDeadline& deadline);
 
   std::unique_ptr<QJSEngine> engine_;
   bool languageUsable_ = true;

@@ -1,6 +1,7 @@
 #include "json/json_document.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 
@@ -136,7 +137,7 @@ TEST(JsonDocument, DocumentsOfMembers) {
   EXPECT_EQ(document.GetDocument("f").ToJson(), "false");
   EXPECT_EQ(document.GetDocument("missing").ToJson(), "");
   EXPECT_EQ(document.GetDocument("missing.x").ToJson(), "");
-  EXPECT_EQ(document.GetDocument("s").ToJson(), "null");  // the string's content runs as script
+  EXPECT_EQ(document.GetDocument("s").ToJson(), "null");  // the string's content is read again, as JSON
   EXPECT_EQ(document.GetDocument("twelve").ToJson(), "12");
   JsonDocument inner = document.GetDocument("o");
   inner.SetMemberNumber("k", 5);
@@ -209,6 +210,67 @@ TEST(JsonDocument, WithoutAnEngineEverythingIsEmpty) {
   EXPECT_FALSE(kept.Parse("[2]"));  // parsing releases the engine first
   EXPECT_FALSE(kept.HasEngine());
   ScriptEngine::SetCreationFailsForTesting(false);
+}
+
+}  // namespace
+}  // namespace vidlark
+
+namespace vidlark {
+namespace {
+
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(JsonDocument, NetworkTextIsDataNeverScript) {
+  struct Case {
+    const char* text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {R"({"a":(function(){return 1})()})", "null"},
+      {"\"1+1\"", "null"},  // a string's content is read as JSON too, not run
+      {"\"'0'\"", "null"},
+      {"\"0\"", "0"},
+      {"\"false\"", "false"},
+      {R"("{\"k\":[1]}")", R"({"k":[1]})"},
+      {"this.da = 5", "null"},
+  };
+  for (const Case& c : cases) {
+    JsonDocument document;
+    document.Parse(c.text);
+    EXPECT_EQ(document.ToJson(), c.json) << c.text;
+  }
+  // A small page that, run as script, would build a string of 256 Mi characters.
+  long before = PeakResidentKiB();
+  JsonDocument page;
+  EXPECT_FALSE(
+      page.Parse(R"({"status_code":0,"extra":{"has_more":false,"max_time":"x".repeat(1<<28)},"data":{"items":[]}})"));
+  EXPECT_EQ(page.GetText("extra.max_time"), "");
+  EXPECT_LT(PeakResidentKiB() - before, 64 * 1024) << "peak memory grew by KiB";
+}
+
+TEST(ScriptEngine, BoundsWhatAnEvaluationHandsBack) {
+  auto engine = ScriptEngine::Create("ScriptControl");
+  ASSERT_TRUE(engine);
+  engine->SetLanguage("JavaScript");
+  EXPECT_EQ(engine->Eval("'x'.repeat(1 << 20)").AsText().size(), 1u << 20);
+  EXPECT_EQ(engine->Eval("'x'.repeat(40 * 1024 * 1024)").kind(), ScriptValue::Kind::Failed);
+  EXPECT_EQ(engine->Eval("1+1").AsNumber(), 2) << "the engine works on afterwards";
+}
+
+TEST(ScriptEngine, RunReportsAThrownValueAsAFailure) {
+  auto engine = ScriptEngine::Create("ScriptControl");
+  ASSERT_TRUE(engine);
+  engine->SetLanguage("JavaScript");
+  engine->AddCode(
+      "function seven() { return 7; } function number() { throw 42; } function error() { throw new Error('x'); }");
+  EXPECT_EQ(engine->Run("seven").AsNumber(), 7);
+  EXPECT_EQ(engine->Run("number").kind(), ScriptValue::Kind::Failed);
+  EXPECT_EQ(engine->Run("error").kind(), ScriptValue::Kind::Failed);
+  EXPECT_EQ(engine->Run("seven").AsNumber(), 7);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "job/download_job.h"
 
+#include <thread>
+
 #include "job/video_file.h"
 #include "net/web_request.h"
 #include "util/code_page.h"
@@ -40,7 +42,20 @@ const RunControl& IdleControl() {
 // that the strings "0" and "false" read like the number and the boolean.
 Text MemberJson(JsonDocument document, const Text& name) { return document.GetDocument(name).ToJson(); }
 
-bool HoldsPathSeparator(const Text& text) { return FindText(text, "/") != -1 || FindText(text, "\\") != -1; }
+// Looked for in the converted text: a lone 0x80 (the euro sign) would
+// otherwise hide the byte after it as the second half of a character.
+bool HoldsPathSeparator(const Text& text) { return GbkToUtf8(text).find_first_of("/\\") != std::string::npos; }
+
+// A publish time as whole seconds; nullopt when it is no run of digits.
+std::optional<std::int64_t> WholeSeconds(const Text& text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
 
 }  // namespace
 
@@ -59,9 +74,23 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
 }
 
 ByteBuffer DownloadJob::Fetch(const Text& url, const Text& headerLines) {
-  WebRequestOptions options;
-  options.HeaderLines = headerLines;
-  return WebRequest(url, options);
+  for (size_t attempt = 0;; ++attempt) {
+    WebRequestOptions options;
+    options.HeaderLines = headerLines;
+    ByteBuffer body = WebRequest(url, options);
+    bool transient = options.Status == 0 || options.Status >= 500;
+    if (!transient || attempt == settings_.retryWaits.size() || control_.IsCancelled()) return body;
+    if (!WaitBeforeRetry(settings_.retryWaits[attempt])) return ByteBuffer();
+  }
+}
+
+bool DownloadJob::WaitBeforeRetry(std::chrono::milliseconds wait) const {
+  constexpr std::chrono::milliseconds kStep{20};
+  for (std::chrono::milliseconds waited{0}; waited < wait; waited += kStep) {
+    if (!control_.WaitWhilePaused()) return false;
+    std::this_thread::sleep_for(std::min(kStep, wait - waited));
+  }
+  return control_.WaitWhilePaused();
 }
 
 bool DownloadJob::SetCell(std::int32_t row, ListColumn column, const Text& text) {
@@ -143,15 +172,22 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
     DateTime chosen = window_.DateFilterValue();
     CalendarFields day;
     DateTime midnight = DateTimeToCalendar(chosen, day) ? CalendarToDateTime(day.year, day.month, day.day) : chosen;
-    Text limit = DateTimeToTimestamp(midnight, true);
     // A publish time that could not be read says nothing about the video's
     // age: the job cannot tell where to stop, and that is no success.
-    if (fields_.publishTime.empty()) return EndJob(T().failed, JobOutcome::Failed);
-    if (CompareText(fields_.publishTime, limit) < 0) return EndJob(T().finished, JobOutcome::Finished);
+    std::optional<std::int64_t> published = WholeSeconds(fields_.publishTime);
+    if (!published) return EndJob(T().failed, JobOutcome::Failed);
+    // Compared as numbers of seconds: as texts, times of other lengths (before
+    // 2001-09-09, or in milliseconds) would sort by their first digits.
+    if (*published < DateTimeToUnixSeconds(midnight)) return EndJob(T().finished, JobOutcome::Finished);
   }
 
   std::optional<std::int32_t> row = AddVideoRow(fields_);
   if (!row) return Flow::Cancelled;
+  // Without a publish time every such video would get the same file name:
+  // listed, but not saved, so that the next run tries again.
+  if (!WholeSeconds(fields_.publishTime)) {
+    return SetCell(*row, ListColumn::Status, T().failed) ? Flow::Continue : Flow::Cancelled;
+  }
   return SaveVideo(*row);
 }
 
@@ -182,6 +218,7 @@ DownloadJob::Flow DownloadJob::SaveVideo(std::int32_t row) {
   }
   Text relative = T().saveFolder + kPathSeparator + userId + kPathSeparator + description + "_" + timePart + ".MP4";
   std::filesystem::path path = PathUnder(settings_.programFolder, relative);
+  if (tidiedFolders_.insert(path.parent_path()).second) RemoveLeftoverTemporaryFiles(path.parent_path());
   if (FileExists(path)) return SetCell(row, ListColumn::Status, T().saved) ? Flow::Continue : Flow::Cancelled;
 
   if (!Proceed()) return Flow::Cancelled;
@@ -192,6 +229,11 @@ DownloadJob::Flow DownloadJob::SaveVideo(std::int32_t row) {
     window_.ShowDownloadProgress(row, progress);
   };
   SaveOutcome outcome = SaveMediaFile(url, path, media, control_);
+  for (std::chrono::milliseconds wait : settings_.retryWaits) {
+    if (outcome != SaveOutcome::Transient) break;
+    if (!WaitBeforeRetry(wait)) return Flow::Cancelled;
+    outcome = SaveMediaFile(url, path, media, control_);
+  }
   if (outcome == SaveOutcome::Cancelled) return Flow::Cancelled;
   return SetCell(row, ListColumn::Status, outcome == SaveOutcome::Saved ? T().saved : T().failed) ? Flow::Continue
                                                                                                   : Flow::Cancelled;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 
 #include "job/download_worker.h"
 #include "json/json_document.h"
@@ -31,7 +32,10 @@ class DownloadJob {
   // Writes "开始下载" and shows the message; the job has ended.
   Flow EndJob(const Text& message, JobOutcome outcome);
   void RunLoop();
+  // A web request, tried again while it gets no answer or a 5xx.
   ByteBuffer Fetch(const Text& url, const Text& headerLines = Text());
+  // Waits before another try; false once cancelled. Time while paused does not count.
+  bool WaitBeforeRetry(std::chrono::milliseconds wait) const;
   bool SetCell(std::int32_t row, ListColumn column, const Text& text);
 
   JobWindow& window_;
@@ -39,6 +43,8 @@ class DownloadJob {
   const RunControl& control_;
   VideoFields fields_;
   JobOutcome outcome_ = JobOutcome::Cancelled;
+  // Folders already rid of an earlier run's temporary files.
+  std::set<std::filesystem::path> tidiedFolders_;
 };
 
 }  // namespace vidlark

@@ -2,8 +2,10 @@
 // every video and saves its media file under the program's folder.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "job/job_window.h"
 #include "net/media_download.h"
@@ -28,6 +30,10 @@ struct JobSettings {
   // Settings of the media downloads (tests shorten limits or add trust).
   MediaDownloadSettings media;
   std::int32_t maxListPages = kMaxListPages;
+  // A request that gets no answer or a 5xx is tried again after each of these
+  // waits in turn (a pause holds them, a cancel ends them); empty: no retry.
+  std::vector<std::chrono::milliseconds> retryWaits{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                    std::chrono::seconds(4)};
 };
 
 // The worker's record of the current video.

@@ -4,8 +4,13 @@
 #include <random>
 #include <system_error>
 
+#include "job/mp4_boxes.h"
+
 namespace vidlark {
 namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".vidlark-";
+constexpr std::string_view kTemporarySuffix = ".part";
 
 // A short name of its own in the same folder: the final name may already be
 // near the file system's length limit, so nothing is appended to it.
@@ -16,9 +21,45 @@ std::filesystem::path TemporaryPathBeside(const std::filesystem::path& finalPath
   return finalPath.parent_path() / name;
 }
 
-void RemoveQuietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+bool IsOwnTemporaryName(const std::string& name) {
+  if (name.size() != kTemporaryPrefix.size() + 16 + kTemporarySuffix.size()) return false;
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
+  for (size_t i = kTemporaryPrefix.size(); i < kTemporaryPrefix.size() + 16; ++i) {
+    char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// The temporary file of one download: removed on every way out unless it was
+// given its final name.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!kept_) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  bool RenameTo(const std::filesystem::path& finalPath) {
+    std::error_code error;
+    std::filesystem::rename(path_, finalPath, error);
+    kept_ = !error;
+    return kept_;
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool kept_ = false;
+};
+
+bool WorthRetrying(const MediaDownloadResult& result) {
+  // No answer at all, a 5xx, or a 2xx whose transfer broke off.
+  return result.status == 0 || result.status >= 500 || (result.status >= 200 && result.status <= 299);
 }
 
 }  // namespace
@@ -28,30 +69,42 @@ bool FileExists(const std::filesystem::path& path) {
   return std::filesystem::exists(path, error);
 }
 
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::u8string name = it->path().filename().u8string();
+    if (!IsOwnTemporaryName(std::string(name.begin(), name.end()))) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+  }
+}
+
 SaveOutcome SaveMediaFile(const Text& url, const std::filesystem::path& finalPath,
                           const MediaDownloadSettings& settings, const RunControl& control) {
   if (url.empty()) return SaveOutcome::Failed;
-  std::filesystem::path temporary = TemporaryPathBeside(finalPath);
+  TemporaryFile temporary(TemporaryPathBeside(finalPath));
   MediaDownloadResult result;
+  bool writeFailed = false;
   {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream file(temporary.path(), std::ios::binary | std::ios::trunc);
     if (!file) return SaveOutcome::Failed;
     result = DownloadMedia(url, file, settings, &control);
     file.close();
-    if (file.fail() && result.outcome == MediaDownloadOutcome::Complete) result.outcome = MediaDownloadOutcome::Failed;
+    writeFailed = file.fail();
+  }
+  if (result.outcome == MediaDownloadOutcome::Cancelled) return SaveOutcome::Cancelled;
+  if (writeFailed) return SaveOutcome::Failed;  // the disk, not the network: another try would not help
+  if (result.outcome != MediaDownloadOutcome::Complete) {
+    return WorthRetrying(result) ? SaveOutcome::Transient : SaveOutcome::Failed;
   }
   // An empty body is no video either: storing it would make later runs skip it for ever.
-  if (result.outcome != MediaDownloadOutcome::Complete || result.bytesWritten == 0) {
-    RemoveQuietly(temporary);
-    return result.outcome == MediaDownloadOutcome::Cancelled ? SaveOutcome::Cancelled : SaveOutcome::Failed;
+  if (result.bytesWritten == 0) return SaveOutcome::Failed;
+  // Without an announced length a closed connection ends the body, whole or
+  // cut: an MP4 file tells which by its boxes.
+  if (!result.lengthAnnounced && CheckMp4Boxes(temporary.path()) == Mp4Check::Truncated) {
+    return SaveOutcome::Transient;
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, finalPath, error);
-  if (error) {
-    RemoveQuietly(temporary);
-    return SaveOutcome::Failed;
-  }
-  return SaveOutcome::Saved;
+  return temporary.RenameTo(finalPath) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
 }  // namespace vidlark

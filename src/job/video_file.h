@@ -11,7 +11,12 @@
 
 namespace vidlark {
 
-enum class SaveOutcome { Saved, Failed, Cancelled };
+enum class SaveOutcome {
+  Saved,
+  Failed,     // final: an error status, an empty body, a write that failed
+  Transient,  // no answer, a reset or cut transfer, a 5xx status: worth another try
+  Cancelled,
+};
 
 // Downloads `url` into `finalPath`. On anything but a complete, non-empty 2xx
 // body nothing is left behind under either name.
@@ -20,5 +25,9 @@ SaveOutcome SaveMediaFile(const Text& url, const std::filesystem::path& finalPat
 
 // True when a file or folder of that name exists.
 bool FileExists(const std::filesystem::path& path);
+
+// Removes the temporary files that an earlier run, killed mid-download, left
+// in `folder`: only names of the program's own form (".vidlark-<16 hex>.part").
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder);
 
 }  // namespace vidlark

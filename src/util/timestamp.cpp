@@ -1,5 +1,6 @@
 #include "util/timestamp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -280,6 +281,12 @@ Text DateTimeToTimestamp(std::optional<DateTime> time, bool tenDigits) {
   if (seconds > 2147483647.0) seconds = 2147483647.0;
   Text full = std::to_string(static_cast<std::int32_t>(seconds)) + milliseconds;
   return tenDigits ? LeftBytes(full, 10) : full;
+}
+
+std::int64_t DateTimeToUnixSeconds(DateTime time) {
+  double seconds = std::trunc((time - Epoch()) * 86400.0 + 5.787037037037037e-6);
+  if (!std::isfinite(seconds)) return 0;
+  return static_cast<std::int64_t>(std::clamp(seconds, -9.0e15, 9.0e15));
 }
 
 Text FormatDateTime(DateTime time, const Text& datePicture, const Text& timePicture) {

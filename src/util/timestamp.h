@@ -3,6 +3,7 @@
 // machine's time zone: the Unix epoch is 1970-01-01 08:00:00 local time.
 #pragma once
 
+#include <cstdint>
 #include <locale>
 #include <optional>
 
@@ -39,6 +40,10 @@ Text TimestampToText(const Text& timestamp);
 // Unix-time text of `time` (absent: now): thirteen digits, or the first ten
 // characters with `tenDigits`.
 Text DateTimeToTimestamp(std::optional<DateTime> time = std::nullopt, bool tenDigits = false);
+
+// The Unix time of `time` in whole seconds (truncated toward zero), as a
+// number with no 32-bit bound, for comparing times as numbers.
+std::int64_t DateTimeToUnixSeconds(DateTime time);
 
 // The date part and the time part of `time` written with the pictures
 // (yyyy, yy, M, MM, d, dd for dates; H, HH, h, hh, m, mm, s, ss for times; every

@@ -25,6 +25,8 @@ class JobTest : public ::testing::Test {
     settings.programFolder = program.path();
     settings.control = &control;
     settings.media.stallLimit = std::chrono::seconds(2);
+    // The Parts' own failure handling, without the retries; their tests set them.
+    settings.retryWaits.clear();
   }
   void TearDown() override { SetClockLocaleReader(nullptr); }
 

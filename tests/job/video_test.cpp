@@ -101,17 +101,16 @@ TEST_F(JobTest, MissingPartsOfAVideo) {
   fs::path folder = UserFolder();
   RunJob();
   ASSERT_EQ(window.rowCount(), 2);
-  // Without its share page a video has no description and no time, but its media still saves.
+  // Without its share page a video has no description and no time: it is
+  // listed, but not saved, since every such video would get the same name.
   EXPECT_EQ(window.cell(0, 1), "");
   const std::string noTime = GbkToUtf8(TimestampToText(""));  // the epoch in the machine's local time
   EXPECT_EQ(window.cell(0, 2), noTime);
-  EXPECT_EQ(window.cell(0, 4), "完成下载");
+  EXPECT_EQ(window.cell(0, 4), "下载失败");
   // Without a media URL nothing can be saved.
   EXPECT_EQ(window.cell(1, 3), "");
   EXPECT_EQ(window.cell(1, 4), "下载失败");
-  std::string timePart = noTime;
-  std::replace(timePart.begin(), timePart.end(), ':', '-');
-  EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"_" + timePart + ".MP4"}));
+  EXPECT_TRUE(FileNames(folder).empty());
 }
 
 TEST_F(JobTest, DateFilterBoundary) {

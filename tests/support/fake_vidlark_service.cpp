@@ -16,10 +16,12 @@ FakeVidlarkService::FakeVidlarkService() {
   };
   server_.server().Get("/share/load_videos/", [this, record](const httplib::Request& req, httplib::Response& res) {
     record(req);
+    if (Spoil(req, res)) return;
     res.set_content(ListBody(req), "application/json; charset=utf-8");
   });
   server_.server().Get(R"(/share/video/(.*)/)", [this, record](const httplib::Request& req, httplib::Response& res) {
     record(req);
+    if (Spoil(req, res)) return;
     std::lock_guard lock(mutex_);
     for (const FakeVideo& video : videos_) {
       if (Unquoted(video.id) != req.matches[1].str()) continue;
@@ -42,6 +44,7 @@ FakeVidlarkService::FakeVidlarkService() {
   });
   server_.server().Get(R"(/media/(.*)\.mp4)", [this, record](const httplib::Request& req, httplib::Response& res) {
     record(req);
+    if (Spoil(req, res)) return;
     std::string id = req.matches[1].str();
     std::lock_guard lock(mutex_);
     MediaFault fault = faults_.count(id) ? faults_[id] : MediaFault::None;
@@ -74,6 +77,28 @@ FakeVidlarkService::FakeVidlarkService() {
     }
   });
   server_.Start();
+}
+
+void FakeVidlarkService::SetFlaky(std::function<Flake(const std::string&, int)> flaky) {
+  std::lock_guard lock(mutex_);
+  flaky_ = std::move(flaky);
+  attempts_.clear();
+}
+
+bool FakeVidlarkService::Spoil(const httplib::Request& request, httplib::Response& response) {
+  Flake flake = Flake::None;
+  {
+    std::lock_guard lock(mutex_);
+    if (flaky_) flake = flaky_(request.target, attempts_[request.target]++);
+  }
+  if (flake == Flake::ServerError) {
+    response.status = 503;
+    response.set_content("<html>busy</html>", "text/html");
+  } else if (flake == Flake::Drop) {
+    // Headers that promise a body, then the connection is closed.
+    response.set_content_provider(1000, "text/html", [](size_t, size_t, httplib::DataSink&) { return false; });
+  }
+  return flake != Flake::None;
 }
 
 void FakeVidlarkService::SetVideos(std::vector<FakeVideo> videos) {

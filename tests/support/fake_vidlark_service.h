@@ -27,6 +27,9 @@ struct FakeVideo {
 // Slow: the whole body, in 16 KiB pieces 50 ms apart, so that a download can be watched.
 enum class MediaFault { None, NotFound, CutMidBody, Stall, Empty, Slow };
 
+// What a flaky service does to one request instead of answering it.
+enum class Flake { None, ServerError, Drop };
+
 struct RecordedRequest {
   std::string target;  // path and query as sent
   httplib::Headers headers;
@@ -42,6 +45,9 @@ class FakeVidlarkService {
   // the ordinary answer.
   void SetListOverride(std::function<std::optional<std::string>(int n)> override);
   void SetMediaFault(const std::string& id, MediaFault fault);
+  // Decides per request, from its target and how often that target was asked
+  // for before (from 0), whether it gets a 503 or a dropped connection.
+  void SetFlaky(std::function<Flake(const std::string& target, int attempt)> flaky);
 
   std::string base() const { return server_.base(); }
   std::vector<RecordedRequest> requests() const;
@@ -59,6 +65,10 @@ class FakeVidlarkService {
   std::vector<FakeVideo> videos_;
   std::function<std::optional<std::string>(int)> listOverride_;
   std::map<std::string, MediaFault> faults_;
+  std::function<Flake(const std::string&, int)> flaky_;
+  std::map<std::string, int> attempts_;
+  // True when the request was spoiled by the flaky rule (the answer is set).
+  bool Spoil(const httplib::Request& request, httplib::Response& response);
   std::vector<RecordedRequest> requests_;
   int listRequests_ = 0;
 };

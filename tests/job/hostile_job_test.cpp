@@ -1,0 +1,229 @@
+// The job against a service that misbehaves: odd publish times, names that try
+// to leave the user's folder, cut bodies without a length, leftovers of a
+// killed run, and answers that fail the first time.
+#include "job/mp4_boxes.h"
+#include "job/video_file.h"
+#include "job_fixture.h"
+#include "support/raw_http_server.h"
+
+namespace vidlark::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+TEST_F(JobTest, TheDateFilterComparesWholeSeconds) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> createTimes;
+    DateTime filterDay;
+    int rows;
+  };
+  const Case cases[] = {
+      // Nine-digit seconds of 2001 and ten-digit ones of 2017, against limits before and after 2001-09-09.
+      {"2017 videos, filter 2000", {"1504681200", "1504591407"}, CalendarToDateTime(2000, 1, 1), 2},
+      {"a 2001 video, filter 2017", {"1504681200", "988646400", "1504591407"}, CalendarToDateTime(2017, 1, 1), 1},
+      {"a 2001 video, filter 2001", {"988646400"}, CalendarToDateTime(2001, 4, 30), 1},
+      {"milliseconds are later still", {"1504681200000"}, CalendarToDateTime(2017, 9, 6), 1},
+      {"the day's first second passes", {"1504627200", "1504627199"}, CalendarToDateTime(2017, 9, 6), 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<FakeVideo> videos;
+    for (size_t i = 0; i < c.createTimes.size(); ++i)
+      videos.push_back(Video(static_cast<int>(i) + 1, c.createTimes[i]));
+    service.SetVideos(videos);
+    fs::remove_all(program.path() / fs::path(u8"视频保存"));
+    UserFolder();
+    RecordingWindow fresh;
+    fresh.SetUserId("123");
+    fresh.SetDateFilter(true, c.filterDay + 0.5);
+    EXPECT_EQ(DownloadWorker(fresh, settings), JobOutcome::Finished) << c.name;
+    EXPECT_EQ(fresh.rowCount(), c.rows) << c.name;
+    EXPECT_EQ(fresh.messages(), (std::vector<std::string>{"下载完成"})) << c.name;
+  }
+}
+
+TEST_F(JobTest, VideosWithoutAPublishTimeAreListedButNotSaved) {
+  std::vector<FakeVideo> videos = {Video(1), Video(2), Video(3)};
+  videos[0].sharePage = false;
+  videos[1].sharePage = false;
+  videos[2].createTime = "12ab";
+  service.SetVideos(videos);
+  fs::path folder = UserFolder();
+  RunJob();
+  ASSERT_EQ(window.rowCount(), 3);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(window.cell(row, 4), "下载失败") << row;
+  EXPECT_TRUE(service.targets("/media/").empty()) << "no request for their media";
+  EXPECT_TRUE(FileNames(folder).empty());
+  // Once the service tells their times, the next run saves them.
+  for (FakeVideo& video : videos) {
+    video.sharePage = true;
+    video.createTime = "1504681200";
+  }
+  videos[1].createTime = "1504681201";
+  videos[2].createTime = "1504681202";
+  service.SetVideos(videos);
+  RecordingWindow again;
+  again.SetUserId("123");
+  DownloadWorker(again, settings);
+  EXPECT_EQ(FileNames(folder).size(), 3u);
+}
+
+TEST_F(JobTest, ASeparatorAfterALoneEuroSignStillCounts) {
+  FakeVideo video = Video(1);
+  video.description = "€/x";  // 0x80 then "/" in code page 936
+  service.SetVideos({video});
+  fs::path folder = UserFolder();
+  RunJob();
+  EXPECT_EQ(window.cell(0, 4), "下载失败");
+  EXPECT_TRUE(service.targets("/media/").empty());
+  EXPECT_TRUE(FileNames(folder).empty());
+}
+
+TEST_F(JobTest, TemporaryFilesOfAKilledRunAreRemoved) {
+  fs::path folder = UserFolder();
+  for (const char* name : {".vidlark-0123456789abcdef.part", ".vidlark-notours.part", "mine.part", "notes.txt"}) {
+    std::ofstream(folder / name) << "left";
+  }
+  service.SetVideos({Video(1)});
+  RunJob();
+  EXPECT_EQ(FileNames(folder), (std::vector<std::string>{".vidlark-notours.part", "mine.part", "notes.txt",
+                                                         "video 1_2017-9-06 15-00-00.MP4"}));
+}
+
+TEST_F(JobTest, TransientFailuresAreTriedAgain) {
+  settings.retryWaits = {20ms, 40ms, 80ms};
+  std::vector<FakeVideo> videos;
+  for (int i = 1; i <= 25; ++i) videos.push_back(Video(i, std::to_string(1504681200 + i)));
+  service.SetVideos(videos);
+  fs::path folder = UserFolder();
+  RunJob();
+  Calls clean = service.targets("/");
+  ASSERT_EQ(window.rowCount(), 25);
+
+  // The same job again, every request failing at first: a 503 or a dropped
+  // connection, twice for list pages.
+  fs::remove_all(folder);
+  UserFolder();
+  service.SetFlaky([](const std::string& target, int attempt) {
+    int failures = target.starts_with("/share/load_videos/") ? 2 : 1;
+    if (attempt >= failures) return Flake::None;
+    return (target.size() + static_cast<size_t>(attempt)) % 2 == 0 ? Flake::ServerError : Flake::Drop;
+  });
+  RecordingWindow again;
+  again.SetUserId("123");
+  EXPECT_EQ(DownloadWorker(again, settings), JobOutcome::Finished);
+  ASSERT_EQ(again.rowCount(), 25);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(again.cell(row, 4), "完成下载") << row;
+  EXPECT_EQ(FileNames(folder).size(), 25u);
+  // Each target was asked for again right after it failed, in the same order as before.
+  Calls retried = service.targets("/");
+  retried.erase(retried.begin(), retried.begin() + static_cast<long>(clean.size()));
+  retried.erase(std::unique(retried.begin(), retried.end()), retried.end());
+  // (The fake service's max_time counts its list answers, so it is left out.)
+  auto withoutMaxTime = [](Calls targets) {
+    for (std::string& target : targets) target = target.substr(0, target.find("&max_time="));
+    return targets;
+  };
+  EXPECT_EQ(withoutMaxTime(retried), withoutMaxTime(clean));
+}
+
+TEST_F(JobTest, RetriesEndAtTheFourthTryAndNeverFor4xx) {
+  settings.retryWaits = {10ms, 10ms, 10ms};
+  service.SetVideos({Video(1), Video(2)});
+  service.SetMediaFault("2", MediaFault::NotFound);
+  service.SetFlaky([](const std::string& target, int) {
+    return target.starts_with("/media/1.") ? Flake::ServerError : Flake::None;
+  });
+  UserFolder();
+  RunJob();
+  EXPECT_EQ(window.cell(0, 4), "下载失败");
+  EXPECT_EQ(window.cell(1, 4), "下载失败");
+  auto media = service.targets("/media/");
+  EXPECT_EQ(std::count_if(media.begin(), media.end(), [](auto& t) { return t.starts_with("/media/1."); }), 4);
+  EXPECT_EQ(std::count_if(media.begin(), media.end(), [](auto& t) { return t.starts_with("/media/2."); }), 1);
+  EXPECT_EQ(service.targets("/share/load_videos/").size(), 1u);
+}
+
+TEST_F(JobTest, ARetryWaitIsHeldByAPauseAndEndedByACancel) {
+  settings.retryWaits = {600ms, 600ms, 600ms};
+  service.SetVideos({Video(1)});
+  service.SetFlaky([](const std::string& target, int) {
+    return target.starts_with("/share/load_videos/") ? Flake::ServerError : Flake::None;
+  });
+  std::thread job([this] { RunJob(); });
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (service.requests().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  control.Pause();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(service.requests().size(), 1u) << "the wait does not run on while paused";
+  control.Resume();
+  std::this_thread::sleep_for(200ms);
+  auto cancelled = std::chrono::steady_clock::now();
+  control.Cancel();
+  job.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
+  EXPECT_TRUE(window.messages().empty());
+}
+
+// A small MP4: an "ftyp" box and an "mdat" box of `payload` bytes.
+std::string Mp4(size_t payload) {
+  auto box = [](const char* type, const std::string& body) {
+    std::string out(4, '\0');
+    uint32_t size = static_cast<uint32_t>(8 + body.size());
+    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>((size >> (24 - 8 * i)) & 0xFF);
+    return out + type + body;
+  };
+  return box("ftyp", std::string("isom\0\0\0\0isom", 12)) + box("mdat", std::string(payload, 'm'));
+}
+
+TEST(MediaWithoutLength, AnMp4IsTakenOnlyWhenItsBoxesAddUp) {
+  struct Case {
+    const char* name;
+    std::string body;
+    SaveOutcome outcome;
+  };
+  const std::string whole = Mp4(5000);
+  const Case cases[] = {
+      {"whole MP4", whole, SaveOutcome::Saved},
+      {"MP4 cut mid-box", whole.substr(0, 1000), SaveOutcome::Transient},
+      {"MP4 cut in a box header", whole.substr(0, whole.size() - 5000 - 3), SaveOutcome::Transient},
+      {"not an MP4: today's rule", std::string(1000, 'x'), SaveOutcome::Saved},
+  };
+  for (const Case& c : cases) {
+    std::string body = c.body;
+    // HTTP/1.0 without a length: the body ends with the connection.
+    RawHttpServer server(
+        [body](const RawRequest&) { return "HTTP/1.0 200 OK\r\nContent-Type: video/mp4\r\n\r\n" + body; });
+    server.SetCloseAfter([](const RawRequest&) { return true; });
+    TempFolder folder;
+    RunControl control;
+    fs::path target = folder.path() / "v.MP4";
+    EXPECT_EQ(SaveMediaFile(server.base() + "/v.mp4", target, {}, control), c.outcome) << c.name;
+    EXPECT_EQ(fs::exists(target), c.outcome == SaveOutcome::Saved) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()),
+              c.outcome == SaveOutcome::Saved ? 1 : 0)
+        << c.name << ": no temporary file is left";
+  }
+}
+
+TEST(MediaWithoutLength, BoxesAreWalkedByTheirHeaders) {
+  TempFolder folder;
+  auto check = [&](const std::string& bytes) {
+    fs::path file = folder.path() / "f";
+    std::ofstream(file, std::ios::binary) << bytes;
+    return CheckMp4Boxes(file);
+  };
+  std::string large = Mp4(0);
+  // A 64-bit box size (size 1, then the real size after the type).
+  std::string big = std::string("\0\0\0\x01mdat", 8) + std::string("\0\0\0\0\0\0\0\x18", 8) + "12345678";
+  EXPECT_EQ(check(large + big), Mp4Check::Whole);
+  EXPECT_EQ(check(large + std::string("\0\0\0\0mdat", 8) + "to the end"), Mp4Check::Whole);
+  EXPECT_EQ(check(large + std::string("\0\0\0\x04mdat", 8)), Mp4Check::Truncated) << "a box smaller than its header";
+  EXPECT_EQ(check("moov"), Mp4Check::NotMp4);
+  EXPECT_EQ(check(""), Mp4Check::NotMp4);
+}
+
+}  // namespace
+}  // namespace vidlark::testing

@@ -72,13 +72,14 @@ TEST_F(JobTest, VideosWithoutAPublishTimeAreListedButNotSaved) {
 
 TEST_F(JobTest, ASeparatorAfterALoneEuroSignStillCounts) {
   FakeVideo video = Video(1);
-  video.description = "€/x";  // 0x80 then "/" in code page 936
+  video.description = "€/x";  // 0x80, then "/" in code page 936
   service.SetVideos({video});
   fs::path folder = UserFolder();
+  fs::create_directory(folder / fs::path(u8"€"));
   RunJob();
   EXPECT_EQ(window.cell(0, 4), "下载失败");
   EXPECT_TRUE(service.targets("/media/").empty());
-  EXPECT_TRUE(FileNames(folder).empty());
+  EXPECT_TRUE(FileNames(folder / fs::path(u8"€")).empty()) << "a description never names a folder";
 }
 
 TEST_F(JobTest, TemporaryFilesOfAKilledRunAreRemoved) {

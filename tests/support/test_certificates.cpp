@@ -88,6 +88,18 @@ TestCertificates::TestCertificates() {
   EVP_PKEY* strangerKey = NewKey();
   X509* stranger = NewCertificate(strangerKey, "Unknown Authority", nullptr, nullptr, -kDay, 30 * kDay, nullptr, true);
   unknownAuthority = issue("IP:127.0.0.1,DNS:localhost", -kDay, 30 * kDay, stranger, strangerKey);
+  // The authorities have signed what they had to; only their PEM text stays.
+  X509_free(authority);
+  EVP_PKEY_free(authorityKey);
+  X509_free(stranger);
+  EVP_PKEY_free(strangerKey);
+}
+
+TestCertificates::~TestCertificates() {
+  for (ServerCertificate* server : {&good, &otherHost, &expired, &unknownAuthority}) {
+    X509_free(server->certificate);
+    EVP_PKEY_free(server->key);
+  }
 }
 
 }  // namespace vidlark::testing

@@ -26,6 +26,10 @@ class TestCertificates {
   ServerCertificate expired;
   ServerCertificate unknownAuthority;
 
+  ~TestCertificates();
+  TestCertificates(const TestCertificates&) = delete;
+  TestCertificates& operator=(const TestCertificates&) = delete;
+
  private:
   TestCertificates();
 };

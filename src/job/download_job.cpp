@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "job/share_page.h"
 #include "job/video_file.h"
 #include "net/web_request.h"
 #include "util/code_page.h"
@@ -18,11 +19,6 @@ struct Texts {
   Text saved = Local("完成下载");
   Text messageTitle = Local("信息：");
   Text saveFolder = Local("视频保存");
-  Text privatePlaceholder = Local("这是我私藏的视频。一般人我才不分享！");
-  Text noDescription = Local("无视频描述");
-  Text descriptionLeft = "ShareAppDesc\" value=\"";
-  Text descriptionRight = "\" />";
-  Text createTimeLeft = "create_time\":";
   Text mobileUserAgent =
       "User-Agent:Mozilla/5.0 (Linux; Android 6.0; Nexus 5 Build/MRA58N) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/60.0.3112.113 Mobile Safari/537.36";
@@ -45,17 +41,6 @@ Text MemberJson(JsonDocument document, const Text& name) { return document.GetDo
 // Looked for in the converted text: a lone 0x80 (the euro sign) would
 // otherwise hide the byte after it as the second half of a character.
 bool HoldsPathSeparator(const Text& text) { return GbkToUtf8(text).find_first_of("/\\") != std::string::npos; }
-
-// A publish time as whole seconds; nullopt when it is no run of digits.
-std::optional<std::int64_t> WholeSeconds(const Text& text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -161,11 +146,10 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   Text pageText = Utf8ToLocal(Fetch(shareUrl, T().mobileUserAgent));
   if (control_.IsCancelled()) return Flow::Cancelled;
 
-  fields_.description = ReplaceMany(TextBetween(pageText, T().descriptionLeft, T().descriptionRight), std::nullopt,
-                                    std::nullopt, std::nullopt, "?", "");
-  fields_.publishTime = TextBetween(pageText, T().createTimeLeft, ",");
+  SharePageFields page = CutSharePage(pageText);
+  fields_.description = page.description;
+  fields_.publishTime = page.publishTime;
   fields_.videoUrl = TextBefore(items.GetElementDocument(index).GetText("video.url_list[0]"), "&line");
-  if (fields_.description == T().privatePlaceholder) fields_.description = T().noDescription;
 
   if (!Proceed()) return Flow::Cancelled;
   if (window_.DateFilterChecked()) {
@@ -174,7 +158,7 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
     DateTime midnight = DateTimeToCalendar(chosen, day) ? CalendarToDateTime(day.year, day.month, day.day) : chosen;
     // A publish time that could not be read says nothing about the video's
     // age: the job cannot tell where to stop, and that is no success.
-    std::optional<std::int64_t> published = WholeSeconds(fields_.publishTime);
+    std::optional<std::int64_t> published = PublishSeconds(fields_.publishTime);
     if (!published) return EndJob(T().failed, JobOutcome::Failed);
     // Compared as numbers of seconds: as texts, times of other lengths (before
     // 2001-09-09, or in milliseconds) would sort by their first digits.
@@ -185,7 +169,7 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   if (!row) return Flow::Cancelled;
   // Without a publish time every such video would get the same file name:
   // listed, but not saved, so that the next run tries again.
-  if (!WholeSeconds(fields_.publishTime)) {
+  if (!PublishSeconds(fields_.publishTime)) {
     return SetCell(*row, ListColumn::Status, T().failed) ? Flow::Continue : Flow::Cancelled;
   }
   return SaveVideo(*row);

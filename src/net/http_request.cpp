@@ -41,17 +41,7 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) noexcept t
 
 size_t CollectHeader(char* data, size_t size, size_t count, void* user) noexcept try {
   auto* response = static_cast<Response*>(user);
-  std::string_view line(data, size * count);
-  // Each status line starts the headers of a new response (a redirect, an
-  // interim 100): only the final response's lines are kept.
-  if (line.starts_with("HTTP/")) {
-    response->headers.clear();
-    return line.size();
-  }
-  if (line == "\r\n" || line == "\n") return line.size();
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  response->headers.append(line);
-  response->headers.append("\r\n");
+  AddResponseHeaderLine(response->headers, std::string_view(data, size * count));
   return size * count;
 } catch (...) {
   static_cast<Response*>(user)->failed = true;
@@ -258,6 +248,19 @@ void HttpRequest::ClearResponse() {
   body_.clear();
   headers_.clear();
   status_ = 0;
+}
+
+void AddResponseHeaderLine(Text& headers, std::string_view line) {
+  // Each status line starts the headers of a new response (a redirect, an
+  // interim 100): only the final response's lines are kept.
+  if (line.starts_with("HTTP/")) {
+    headers.clear();
+    return;
+  }
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.empty()) return;
+  headers.append(line);
+  headers.append("\r\n");
 }
 
 std::string WireUrl(const Text& url) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/text.h"
@@ -67,6 +68,10 @@ class HttpRequest {
   Text headers_;
   std::int32_t status_ = 0;
 };
+
+// Takes one header line of a response as libcurl hands it over (with its line
+// break) into `headers`, the lines of the final response each ended by CR LF.
+void AddResponseHeaderLine(Text& headers, std::string_view line);
 
 // Turns a URL text into what goes on the wire: UTF-8, with spaces, control
 // bytes and characters outside ASCII percent-encoded. Empty when it is no

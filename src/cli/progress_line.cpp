@@ -1,6 +1,7 @@
 #include "cli/progress_line.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace vidlark::cli {
@@ -9,7 +10,7 @@ std::string FormatBytes(std::uint64_t bytes) {
   char text[32];
   if (bytes < 1024) {
     std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
-  } else if (bytes < 1024 * 1024) {
+  } else if (bytes < 1024ULL * 1024) {
     std::snprintf(text, sizeof text, "%.0f KiB", static_cast<double>(bytes) / 1024);
   } else if (bytes < 1024ULL * 1024 * 1024) {
     std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024 * 1024));
@@ -31,7 +32,7 @@ std::string FormatProgressLine(std::int32_t row, std::uint64_t received, std::op
   }
   if (rate > 0) line += "  " + FormatBytes(static_cast<std::uint64_t>(rate)) + "/s";
   if (total && rate > 0 && *total > received) {
-    auto left = static_cast<long long>(static_cast<double>(*total - received) / rate + 0.5);
+    long long left = std::llround(static_cast<double>(*total - received) / rate);
     char text[32];
     std::snprintf(text, sizeof text, "  %lld:%02lld left", left / 60, left % 60);
     line += text;

@@ -25,7 +25,7 @@ class DemoCatalogue {
   static constexpr const char* kRefusedUserId = "0";
   static constexpr const char* kRefusedPrompt = "该用户不存在或已注销";
 
-  explicit DemoCatalogue(int videoCount = 50, std::size_t mediaBytes = 48 * 1024);
+  explicit DemoCatalogue(int videoCount = 50, std::size_t mediaBytes = std::size_t{48} * 1024);
 
   const std::vector<DemoVideo>& videos() const { return videos_; }
   const DemoVideo* Find(const std::string& id) const;

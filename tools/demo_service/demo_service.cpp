@@ -53,7 +53,7 @@ DemoService::DemoService(const DemoServiceOptions& options)
     res.set_content_provider(media.size(), "video/mp4",
                              [&media, delay](size_t offset, size_t length, httplib::DataSink& sink) {
                                if (offset > 0) std::this_thread::sleep_for(delay);
-                               size_t piece = std::min<size_t>({length, 16 * 1024, media.size() - offset});
+                               size_t piece = std::min<size_t>({length, size_t{16} * 1024, media.size() - offset});
                                return sink.write(media.data() + offset, piece);
                              });
   });

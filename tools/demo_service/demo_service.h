@@ -18,7 +18,7 @@ namespace vidlark::demo {
 struct DemoServiceOptions {
   int port = 0;  // 0: any free port
   int videos = 50;
-  std::size_t mediaBytes = 48 * 1024;
+  std::size_t mediaBytes = std::size_t{48} * 1024;
   // Pause between 16 KiB pieces of a media body, so that progress can be watched.
   std::chrono::milliseconds mediaPieceDelay{0};
 };

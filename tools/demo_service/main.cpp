@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <pthread.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
     service.Stop();
   });
   service.Serve();
-  // Serve also returns when the listening socket fails; wake the stopper then.
-  pthread_kill(stopper.native_handle(), SIGTERM);
+  // Serve also returns when the listening socket fails; wake the stopper then
+  // (every thread blocks the signal, so the stopper's sigwait takes it).
+  kill(getpid(), SIGTERM);
   stopper.join();
 #else
   service.Serve();

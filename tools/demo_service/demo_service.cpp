@@ -81,6 +81,12 @@ void DemoService::Count(const httplib::Request& request) {
   ++requests_;
   std::lock_guard lock(mutex_);
   clientPorts_.insert(request.remote_port);
+  targets_.push_back(request.target);
+}
+
+std::vector<std::string> DemoService::targets() const {
+  std::lock_guard lock(mutex_);
+  return targets_;
 }
 
 }  // namespace vidlark::demo

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "demo_catalogue.h"
 
@@ -38,6 +39,8 @@ class DemoService {
   std::uint64_t requests() const { return requests_; }
   // Connections seen, told apart by the client's port.
   std::size_t connections() const;
+  // Every request's path and query, in the order they arrived.
+  std::vector<std::string> targets() const;
 
  private:
   void Count(const httplib::Request& request);
@@ -49,6 +52,7 @@ class DemoService {
   std::atomic<std::uint64_t> requests_{0};
   mutable std::mutex mutex_;
   std::set<int> clientPorts_;
+  std::vector<std::string> targets_;
 };
 
 }  // namespace vidlark::demo

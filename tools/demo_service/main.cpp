@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   parser.addOption({"videos", "Videos in the catalogue.", "N", "50"});
   parser.addOption({"media-kib", "Size of each media file in KiB.", "N", "48"});
   parser.addOption({"media-delay-ms", "Pause between 16 KiB pieces of a media file.", "MS", "0"});
+  parser.addOption({"log", "At the end, write every request's path and query to FILE, one a line.", "FILE"});
   if (!parser.parse(QCoreApplication::arguments())) {
     std::fprintf(stderr, "vidlark-demo-service: %s\n", qPrintable(parser.errorText()));
     return 2;
@@ -91,6 +92,13 @@ int main(int argc, char** argv) {
 #else
   service.Serve();
 #endif
+  if (parser.isSet("log")) {
+    std::FILE* log = std::fopen(qPrintable(parser.value("log")), "w");
+    if (log != nullptr) {
+      for (const std::string& target : service.targets()) std::fprintf(log, "%s\n", target.c_str());
+      std::fclose(log);
+    }
+  }
   std::fprintf(stderr, "vidlark-demo-service: served %llu requests on %zu connections\n",
                static_cast<unsigned long long>(service.requests()), service.connections());
   return 0;

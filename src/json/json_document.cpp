@@ -28,6 +28,17 @@ std::int32_t TruncateToInt32(double value) {
 
 }  // namespace
 
+// The value's global variable in the thread's engine. Copies of a document
+// share it until one of them is parsed; the last one to let go frees it.
+struct JsonDocument::Value {
+  Value(std::shared_ptr<ScriptEngine> owner) : engine(std::move(owner)), variable(engine->AcquireVariable()) {}
+  ~Value() { engine->ReleaseVariable(variable); }
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
+  std::shared_ptr<ScriptEngine> engine;
+  Text variable;
+};
+
 JsonDocument::JsonDocument() : rootName_("da") { CreateEngine(); }
 
 JsonDocument::~JsonDocument() = default;
@@ -36,40 +47,51 @@ JsonDocument::JsonDocument(const JsonDocument& other) = default;
 
 JsonDocument& JsonDocument::operator=(const JsonDocument& other) = default;
 
+// Every document of a thread lives in that thread's one engine, which has the
+// support script already: making a document costs a variable, not an engine.
+// Without an engine to be had, a document keeps what it has.
 void JsonDocument::CreateEngine() {
-  std::unique_ptr<ScriptEngine> created = ScriptEngine::Create("MSScriptControl.ScriptControl");
-  if (!created) return;
-  engine_ = std::move(created);
-  engine_->SetLanguage("JavaScript");
-  engine_->AddCode(JsonSupportScript);
-  engine_->Eval("var " + rootName_ + "={}");
+  std::shared_ptr<ScriptEngine> engine = ScriptEngine::ForThisThread(JsonSupportScript);
+  if (!engine) return;
+  engine_ = std::move(engine);
+  value_ = std::make_shared<Value>(engine_);
+  engine_->ParseJson(value_->variable, "{}");
 }
 
 bool JsonDocument::Parse(const Text& text) {
-  if (engine_) {
-    engine_.reset();
-    CreateEngine();
-  }
   if (!engine_) return false;
+  // Parsing lets go of the former value first; with no engine to be had, nothing is left.
+  if (!ScriptEngine::ForThisThread(JsonSupportScript)) {
+    value_.reset();
+    engine_.reset();
+    return false;
+  }
+  // A copy that shared the value keeps it; this document gets a value of its own.
+  if (value_.use_count() > 1) value_ = std::make_shared<Value>(engine_);
   // Text from the network is data: the engine's JSON parser reads it, and a
   // string's content is read once more the same way, never run as script.
-  engine_->ParseJson(rootName_, text);
-  return engine_->Eval("null !=" + rootName_).AsBool();
+  engine_->ParseJson(value_->variable, text);
+  return engine_->Eval("null !=" + value_->variable).AsBool();
+}
+
+const Text& JsonDocument::Root() const {
+  static const Text none = "undefined";
+  return value_ ? value_->variable : none;
 }
 
 ScriptValue JsonDocument::Eval(const Text& script) { return engine_ ? engine_->Eval(script) : ScriptValue::Failure(); }
 
-Text JsonDocument::MemberTarget(const Text& path) const { return rootName_ + "." + path; }
+Text JsonDocument::MemberTarget(const Text& path) const { return Root() + "." + path; }
 
 Text JsonDocument::MemberOrRootTarget(const Text& path) const {
-  return path.empty() ? rootName_ : rootName_ + "." + path;
+  return path.empty() ? Root() : Root() + "." + path;
 }
 
 Text JsonDocument::SubscriptAwareTarget(const Text& path) const {
-  return !path.empty() && path[0] == '[' ? rootName_ + path : rootName_ + "." + path;
+  return !path.empty() && path[0] == '[' ? Root() + path : Root() + "." + path;
 }
 
-Text JsonDocument::ToJson() { return Eval("JSON.stringify(" + rootName_ + ")").AsText(); }
+Text JsonDocument::ToJson() { return Eval("JSON.stringify(" + Root() + ")").AsText(); }
 
 void JsonDocument::SetMember(const Text& name, const Text& value, bool valueIsScript) {
   Text target = MemberTarget(name);
@@ -107,7 +129,7 @@ JsonDocument JsonDocument::GetDocument(const Text& path) {
 }
 
 std::int32_t JsonDocument::GetCount(const Text& path) {
-  Text target = path.empty() ? rootName_ : SubscriptAwareTarget(path);
+  Text target = path.empty() ? Root() : SubscriptAwareTarget(path);
   return TruncateToInt32(Eval("get__count(" + target + ")").AsNumber());
 }
 
@@ -130,21 +152,21 @@ Text JsonDocument::GetElementText(std::int32_t index, const Text& path, bool asJ
 }
 
 void JsonDocument::SetElement(std::int32_t index, const Text& value, bool valueIsScript) {
-  Eval(rootName_ + "[" + Index(index) + "]=" + Quoted(value, valueIsScript));
+  Eval(Root() + "[" + Index(index) + "]=" + Quoted(value, valueIsScript));
 }
 
-void JsonDocument::RemoveElement(std::int32_t index) { Eval(rootName_ + ".splice(" + Index(index) + ",1)"); }
+void JsonDocument::RemoveElement(std::int32_t index) { Eval(Root() + ".splice(" + Index(index) + ",1)"); }
 
 void JsonDocument::ResetRoot(std::int32_t kind) {
   if (kind == kJsonNull || kind == kJsonObject) {
-    Eval("var " + rootName_ + "={}");
+    Eval(Root() + "={}");
   } else if (kind == kJsonArray) {
-    Eval("var " + rootName_ + "=new Array()");
+    Eval(Root() + "=new Array()");
   }
 }
 
 void JsonDocument::SetRoot(const Text& value, bool valueIsScript) {
-  Eval(rootName_ + "=" + Quoted(value, valueIsScript));
+  Eval(Root() + "=" + Quoted(value, valueIsScript));
 }
 
 bool JsonDocument::HasValue(const Text& path) { return Eval(MemberTarget(path) + " !=null").AsBool(); }
@@ -171,6 +193,6 @@ std::int32_t JsonDocument::GetType(const Text& path) {
   return kJsonOther;
 }
 
-void JsonDocument::Clear() { Eval(rootName_ + "={}"); }
+void JsonDocument::Clear() { Eval(Root() + "={}"); }
 
 }  // namespace vidlark

@@ -1,4 +1,6 @@
-// A JSON value held in a script engine of its own and read or edited by path.
+// A JSON value held in a script engine and read or edited by path. The
+// documents of one thread share that thread's engine, each value in a
+// variable of its own; a document is used on the thread that made it.
 // Paths are member-access text after the root's name ("extra.max_time",
 // "video.url_list[0]", "[0].id"); they go into the script unescaped.
 #pragma once
@@ -66,9 +68,13 @@ class JsonDocument {
   Text SubscriptAwareTarget(const Text& path) const;
 
   ScriptValue Eval(const Text& script);
+  // The value's variable in the engine, which scripts address.
+  const Text& Root() const;
 
+  struct Value;
   Text rootName_;
   std::shared_ptr<ScriptEngine> engine_;
+  std::shared_ptr<Value> value_;
 };
 
 }  // namespace vidlark

@@ -13,6 +13,7 @@ namespace vidlark {
 namespace {
 
 std::atomic<bool> creationFails{false};
+std::atomic<std::uint64_t> enginesCreated{0};
 
 QString ToEngineString(const Text& text) {
   std::u16string utf16 = GbkToUtf16(text);
@@ -50,9 +51,46 @@ void ScriptEngine::SetCreationFailsForTesting(bool fails) { creationFails.store(
 
 // A bare QJSEngine: no extensions are installed, so script sees only the
 // language's own objects (no console, no module loading, no host access).
-ScriptEngine::ScriptEngine() : engine_(std::make_unique<QJSEngine>()) {}
+ScriptEngine::ScriptEngine()
+    : engine_(std::make_unique<QJSEngine>()), deadline_(std::make_unique<EngineDeadline>(engine_.get())) {
+  ++enginesCreated;
+}
 
-ScriptEngine::~ScriptEngine() = default;
+// The watchdog lets go of the engine before the engine goes.
+ScriptEngine::~ScriptEngine() { deadline_.reset(); }
+
+std::uint64_t ScriptEngine::CreatedCount() { return enginesCreated.load(); }
+
+std::shared_ptr<ScriptEngine> ScriptEngine::ForThisThread(const Text& setupScript) {
+  thread_local std::shared_ptr<ScriptEngine> engine;
+  if (creationFails.load() || QCoreApplication::instance() == nullptr) return nullptr;
+  if (!engine) {
+    std::unique_ptr<ScriptEngine> created = Create("MSScriptControl.ScriptControl");
+    if (!created) return nullptr;
+    created->SetLanguage("JavaScript");
+    created->AddCode(setupScript);
+    engine = std::move(created);
+  }
+  return engine;
+}
+
+Text ScriptEngine::AcquireVariable() {
+  if (!freeVariables_.empty()) {
+    Text name = std::move(freeVariables_.back());
+    freeVariables_.pop_back();
+    return name;
+  }
+  return "__vidlark_document_" + std::to_string(nextVariable_++);
+}
+
+void ScriptEngine::ReleaseVariable(const Text& name) {
+  // Its value goes at once; the name serves the next document.
+  QJSValue global = engine_->globalObject();
+  QString variable = ToEngineString(name);
+  global.setProperty(variable, QJSValue(QJSValue::UndefinedValue));
+  global.deleteProperty(variable);
+  freeVariables_.push_back(name);
+}
 
 void ScriptEngine::SetLanguage(const Text& language) {
   languageUsable_ = language == "JavaScript" || language == "JScript";
@@ -70,7 +108,7 @@ bool ScriptEngine::ParseJson(const Text& name, const Text& json) {
   if (!languageUsable_ || json.size() > kMaxScriptBytes) return false;
   QJSValue global = engine_->globalObject();
   QJSValue parse = global.property("JSON").property("parse");
-  ScopedScriptDeadline deadline(engine_.get(), kTimeLimit);
+  ScopedScriptDeadline deadline(*deadline_, kTimeLimit);
   auto read = [&](const QString& text, QJSValue& value) {
     value = parse.call({text});
     if (engine_->hasError() || value.isError() || deadline.expired()) {
@@ -95,7 +133,7 @@ bool ScriptEngine::ParseJson(const Text& name, const Text& json) {
 ScriptValue ScriptEngine::Execute(const Text& script, Mode mode) {
   if (!languageUsable_ || script.size() > kMaxScriptBytes) return ScriptValue::Failure();
   QString source = ToEngineString(script);
-  ScopedScriptDeadline deadline(engine_.get(), kTimeLimit);
+  ScopedScriptDeadline deadline(*deadline_, kTimeLimit);
   QJSValue value;
   QStringList exceptionTrace;
   if (mode == Mode::Evaluate) {

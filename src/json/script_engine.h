@@ -5,7 +5,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "util/text.h"
 
@@ -13,6 +15,8 @@ class QJSEngine;
 class QJSValue;
 
 namespace vidlark {
+
+class EngineDeadline;
 
 // A result of the engine, read in one of the three ways callers use.
 class ScriptValue {
@@ -54,6 +58,17 @@ class ScriptEngine {
   static std::unique_ptr<ScriptEngine> Create(const Text& name);
   // Makes every later Create on any thread fail, or succeed again.
   static void SetCreationFailsForTesting(bool fails);
+  // The engine that every JSON document of the calling thread lives in,
+  // created on first use with `setupScript` run once; nullptr when no engine
+  // can be created. An engine is used only on the thread it belongs to.
+  static std::shared_ptr<ScriptEngine> ForThisThread(const Text& setupScript);
+  // Engines made so far in the process, for tests and benchmarks.
+  static std::uint64_t CreatedCount();
+
+  // A global variable name of its own for one value, and its return (the
+  // value is dropped at once; the name is used again).
+  Text AcquireVariable();
+  void ReleaseVariable(const Text& name);
 
   ~ScriptEngine();
   ScriptEngine(const ScriptEngine&) = delete;
@@ -82,7 +97,10 @@ class ScriptEngine {
   ScriptValue Convert(const QJSValue& value, const class ScopedScriptDeadline& deadline);
 
   std::unique_ptr<QJSEngine> engine_;
+  std::unique_ptr<EngineDeadline> deadline_;
   bool languageUsable_ = true;
+  std::vector<Text> freeVariables_;
+  std::uint64_t nextVariable_ = 0;
 };
 
 }  // namespace vidlark

@@ -2,84 +2,88 @@
 
 #include <QJSEngine>
 #include <condition_variable>
-#include <map>
-#include <mutex>
+#include <set>
 #include <thread>
 
 namespace vidlark {
+namespace {
 
-struct ScriptWatchdog::State {
-  struct Watch {
-    QJSEngine* engine;
-    std::chrono::steady_clock::time_point deadline;
-    std::atomic<bool>* fired;
-  };
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::map<std::uint64_t, Watch> watches;
-  std::uint64_t nextTicket = 1;
-  bool stopping = false;
-  std::thread thread;
+constexpr std::chrono::milliseconds kLookInterval{20};
 
+class Watchdog {
+ public:
+  static Watchdog& Instance() {
+    static Watchdog watchdog;
+    return watchdog;
+  }
+  void Add(EngineDeadline* engine) {
+    std::lock_guard lock(mutex_);
+    engines_.insert(engine);
+    changed_.notify_all();
+  }
+  void Remove(EngineDeadline* engine) {
+    std::lock_guard lock(mutex_);
+    engines_.erase(engine);
+  }
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  Watchdog() : thread_([this] { Loop(); }) {}
   void Loop() {
-    std::unique_lock lock(mutex);
-    while (!stopping) {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (engines_.empty()) {
+        changed_.wait(lock);
+        continue;
+      }
       auto now = std::chrono::steady_clock::now();
-      auto next = std::chrono::steady_clock::time_point::max();
-      for (auto& [ticket, watch] : watches) {
-        if (watch.deadline <= now) {
-          if (!watch.fired->exchange(true)) watch.engine->setInterrupted(true);
-        } else {
-          next = std::min(next, watch.deadline);
-        }
-      }
-      if (next == std::chrono::steady_clock::time_point::max()) {
-        changed.wait(lock);
-      } else {
-        changed.wait_until(lock, next);
-      }
+      for (EngineDeadline* engine : engines_) engine->InterruptIfDue(now);
+      changed_.wait_for(lock, kLookInterval);
     }
   }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<EngineDeadline*> engines_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
-ScriptWatchdog& ScriptWatchdog::Instance() {
-  static ScriptWatchdog watchdog;
-  return watchdog;
+std::int64_t Ticks(std::chrono::steady_clock::time_point time) { return time.time_since_epoch().count(); }
+
+}  // namespace
+
+EngineDeadline::EngineDeadline(QJSEngine* engine) : engine_(engine) { Watchdog::Instance().Add(this); }
+
+EngineDeadline::~EngineDeadline() { Watchdog::Instance().Remove(this); }
+
+void EngineDeadline::Arm(std::chrono::milliseconds limit) {
+  deadline_.store(Ticks(std::chrono::steady_clock::now() + limit));
 }
 
-ScriptWatchdog::ScriptWatchdog() : state_(new State) {
-  state_->thread = std::thread([this] { state_->Loop(); });
+bool EngineDeadline::Disarm() {
+  std::lock_guard lock(mutex_);
+  deadline_.store(0);
+  bool fired = fired_.exchange(false);
+  if (fired) engine_->setInterrupted(false);
+  return fired;
 }
 
-ScriptWatchdog::~ScriptWatchdog() {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->stopping = true;
-  }
-  state_->changed.notify_all();
-  state_->thread.join();
-  delete state_;
-}
-
-std::uint64_t ScriptWatchdog::Arm(QJSEngine* engine, std::chrono::milliseconds limit, std::atomic<bool>* fired) {
-  std::lock_guard lock(state_->mutex);
-  std::uint64_t ticket = state_->nextTicket++;
-  state_->watches[ticket] = {engine, std::chrono::steady_clock::now() + limit, fired};
-  state_->changed.notify_all();
-  return ticket;
-}
-
-void ScriptWatchdog::Disarm(std::uint64_t ticket) {
-  std::lock_guard lock(state_->mutex);
-  state_->watches.erase(ticket);
-}
-
-ScopedScriptDeadline::ScopedScriptDeadline(QJSEngine* engine, std::chrono::milliseconds limit)
-    : engine_(engine), ticket_(ScriptWatchdog::Instance().Arm(engine, limit, &fired_)) {}
-
-ScopedScriptDeadline::~ScopedScriptDeadline() {
-  ScriptWatchdog::Instance().Disarm(ticket_);
-  if (fired_.load()) engine_->setInterrupted(false);
+void EngineDeadline::InterruptIfDue(std::chrono::steady_clock::time_point now) {
+  std::int64_t deadline = deadline_.load();
+  if (deadline == 0 || Ticks(now) < deadline) return;
+  std::lock_guard lock(mutex_);
+  // Looked at again under the lock: the evaluation may just have ended.
+  if (deadline_.load() == 0 || fired_) return;
+  fired_.store(true);
+  engine_->setInterrupted(true);
 }
 
 }  // namespace vidlark

@@ -1,45 +1,69 @@
 // One background thread that interrupts script evaluations running past their
-// deadline. Shared by every engine, so that short-lived engines cost no thread.
+// deadline. An engine registers once for its lifetime; an evaluation then only
+// stores its deadline in the engine's own slot, so evaluating costs neither a
+// shared lock nor a wake-up of the watchdog's thread. The thread looks at the
+// registered engines a few dozen times a second while there are any.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 class QJSEngine;
 
 namespace vidlark {
 
-class ScriptWatchdog {
+// What the watchdog and one engine share.
+class EngineDeadline {
  public:
-  static ScriptWatchdog& Instance();
+  explicit EngineDeadline(QJSEngine* engine);
+  ~EngineDeadline();
+  EngineDeadline(const EngineDeadline&) = delete;
+  EngineDeadline& operator=(const EngineDeadline&) = delete;
 
-  // Starts watching one evaluation on `engine`; returns a ticket for Disarm.
-  std::uint64_t Arm(QJSEngine* engine, std::chrono::milliseconds limit, std::atomic<bool>* fired);
-  // Stops watching. Once Disarm has returned the watchdog no longer touches the engine.
-  void Disarm(std::uint64_t ticket);
+  // Called by the evaluating thread around one evaluation. Disarm returns
+  // whether the watchdog interrupted it, and leaves the engine usable again.
+  void Arm(std::chrono::milliseconds limit);
+  bool Disarm();
 
-  ~ScriptWatchdog();
-
- private:
-  ScriptWatchdog();
-  struct State;
-  State* state_;
-};
-
-// Arms the watchdog for one scope and clears the engine's interruption afterwards.
-class ScopedScriptDeadline {
- public:
-  ScopedScriptDeadline(QJSEngine* engine, std::chrono::milliseconds limit);
-  ~ScopedScriptDeadline();
-  ScopedScriptDeadline(const ScopedScriptDeadline&) = delete;
-  ScopedScriptDeadline& operator=(const ScopedScriptDeadline&) = delete;
-  bool expired() const { return fired_.load(); }
+  // Whether the running evaluation has been interrupted.
+  bool Fired() const { return fired_.load(); }
+  // Called by the watchdog: interrupts the engine once its deadline has passed.
+  void InterruptIfDue(std::chrono::steady_clock::time_point now);
 
  private:
   QJSEngine* engine_;
+  // Serialises the watchdog's interruption with the end of an evaluation, so
+  // that an interruption never lands on the next one. Held only for moments.
+  std::mutex mutex_;
+  std::atomic<std::int64_t> deadline_{0};  // steady-clock ticks; 0 when idle
   std::atomic<bool> fired_{false};
-  std::uint64_t ticket_;
+};
+
+// Arms an engine's deadline for one scope.
+class ScopedScriptDeadline {
+ public:
+  ScopedScriptDeadline(EngineDeadline& deadline, std::chrono::milliseconds limit) : deadline_(deadline) {
+    deadline_.Arm(limit);
+  }
+  ~ScopedScriptDeadline() { Finish(); }
+  ScopedScriptDeadline(const ScopedScriptDeadline&) = delete;
+  ScopedScriptDeadline& operator=(const ScopedScriptDeadline&) = delete;
+  // Ends the watch early; true when the evaluation was interrupted. Safe to call again.
+  bool Finish() {
+    if (!finished_) {
+      expired_ = deadline_.Disarm();
+      finished_ = true;
+    }
+    return expired_;
+  }
+  bool expired() const { return finished_ ? expired_ : deadline_.Fired(); }
+
+ private:
+  EngineDeadline& deadline_;
+  bool finished_ = false;
+  bool expired_ = false;
 };
 
 }  // namespace vidlark

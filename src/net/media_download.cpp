@@ -10,6 +10,8 @@
 namespace vidlark {
 namespace {
 
+constexpr long kReceiveBufferBytes = 256L * 1024;
+
 struct Sink {
   CURL* easy;
   std::ostream* out;
@@ -68,12 +70,17 @@ MediaDownloadResult DownloadMedia(const Text& url, std::ostream& sink, const Med
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(curl_slist_append(nullptr, "Accept: */*"),
-                                                                      &curl_slist_free_all);
+  // HTTP/1.0 closes after every answer unless asked otherwise: asking keeps one
+  // connection per host for a whole job. libcurl reuses it only when the
+  // server agreed and announced the body's length.
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+      curl_slist_append(curl_slist_append(nullptr, "Accept: */*"), "Connection: Keep-Alive"), &curl_slist_free_all);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ClampToLong(settings.connectLimit.count()));
+  // Fewer, larger hand-overs from libcurl's default of 16 KiB.
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   if (!settings.trustedAuthority.empty()) TrustCertificateAuthority(h, settings.trustedAuthority);
 
   Sink state{h, &sink, &settings, control};

@@ -1,4 +1,5 @@
 #include "job_fixture.h"
+#include "json/script_engine.h"
 
 namespace vidlark::testing {
 namespace {
@@ -137,6 +138,24 @@ TEST_F(JobTest, ReadsTheUserIdAfreshForEveryPage) {
   EXPECT_NE(lists[1].find("user_id=456"), std::string::npos);
   EXPECT_TRUE(FileNames(UserFolder("123")).empty());
   EXPECT_EQ(FileNames(UserFolder("456")).size(), 22u);
+}
+
+}  // namespace
+}  // namespace vidlark::testing
+
+namespace vidlark::testing {
+namespace {
+
+TEST_F(JobTest, AJobMakesNoMoreEnginesThanThreads) {
+  std::vector<FakeVideo> videos;
+  for (int i = 1; i <= 50; ++i) videos.push_back(Video(i, std::to_string(1504681200 + i)));
+  service.SetVideos(videos);
+  UserFolder();
+  std::uint64_t before = ScriptEngine::CreatedCount();
+  std::thread job([this] { RunJob(); });
+  job.join();
+  EXPECT_EQ(window.rowCount(), 50);
+  EXPECT_LE(ScriptEngine::CreatedCount() - before, 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <thread>
 
 #include "util/code_page.h"
 
@@ -271,6 +272,59 @@ TEST(ScriptEngine, RunReportsAThrownValueAsAFailure) {
   EXPECT_EQ(engine->Run("number").kind(), ScriptValue::Kind::Failed);
   EXPECT_EQ(engine->Run("error").kind(), ScriptValue::Kind::Failed);
   EXPECT_EQ(engine->Run("seven").AsNumber(), 7);
+}
+
+}  // namespace
+}  // namespace vidlark
+
+namespace vidlark {
+namespace {
+
+TEST(JsonDocument, DocumentsOfAThreadShareOneEngine) {
+  std::uint64_t before = 0;
+  std::uint64_t after = 0;
+  std::thread worker([&] {
+    before = ScriptEngine::CreatedCount();
+    JsonDocument page;
+    page.Parse(R"({"data":{"items":[{"id":"1"},{"id":"2"}]},"extra":{"has_more":false}})");
+    for (int round = 0; round < 50; ++round) {
+      JsonDocument items = page.GetDocument("data").GetDocument("items");
+      EXPECT_EQ(items.GetElementDocument(1).GetText("id"), "2");
+    }
+    after = ScriptEngine::CreatedCount();
+  });
+  worker.join();
+  EXPECT_LE(after - before, 1u);
+}
+
+TEST(JsonDocument, ReturnedDocumentsAreIndependentAndOutliveTheirSource) {
+  JsonDocument member;
+  {
+    JsonDocument source;
+    source.Parse(R"({"o":{"k":1},"n":2})");
+    member = source.GetDocument("o");
+    member.SetMemberNumber("k", 5);
+    EXPECT_EQ(source.ToJson(), R"({"o":{"k":1},"n":2})") << "editing the returned one leaves the source";
+    JsonDocument copy = source;
+    copy.SetMemberNumber("n", 3);
+    EXPECT_EQ(source.GetText("n"), "3") << "a copy shares the value until parsed";
+    copy.Parse("[7]");
+    EXPECT_EQ(source.GetText("n"), "3");
+    EXPECT_EQ(copy.ToJson(), "[7]");
+  }
+  EXPECT_EQ(member.ToJson(), R"({"k":5})") << "the source is gone, the returned document is not";
+}
+
+TEST(JsonDocument, ARunawayEditIsStoppedAndTheEngineWorksOn) {
+  JsonDocument neighbour;
+  neighbour.Parse(R"({"a":1})");
+  JsonDocument document;
+  auto started = std::chrono::steady_clock::now();
+  document.SetMember("x", "(function(){while(true){}})()", true);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, ScriptEngine::kTimeLimit + std::chrono::seconds(1));
+  document.SetMemberNumber("y", 4);
+  EXPECT_EQ(document.GetText("y"), "4");
+  EXPECT_EQ(neighbour.ToJson(), R"({"a":1})");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "support/local_server.h"
@@ -77,7 +78,7 @@ TEST(DownloadMedia, SendsAPlainOldBrowserRequest) {
   EXPECT_EQ(request.line, "GET /v.mp4?a=1&b=2 HTTP/1.0");
   EXPECT_EQ(request.headers, (std::vector<std::string>{"Host: 127.0.0.1:" + std::to_string(server.port()),
                                                        "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)",
-                                                       "Accept: */*"}));
+                                                       "Accept: */*", "Connection: Keep-Alive"}));
 }
 
 TEST(DownloadMedia, EmptyUrlSendsNothing) {
@@ -231,6 +232,41 @@ TEST(DownloadMedia, FollowsRedirectsAndVerifiesCertificates) {
   std::ostringstream untrusted;
   EXPECT_EQ(DownloadMedia(plain.base() + "/v", untrusted).outcome, MediaDownloadOutcome::Failed);
   EXPECT_TRUE(untrusted.str().empty());
+}
+
+}  // namespace
+}  // namespace vidlark
+
+namespace vidlark {
+namespace {
+
+TEST(DownloadMedia, ReusesAConnectionOnlyWhereTheServerKeepsIt) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"HTTP/1.0 keep-alive with a length", "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 5\r\n\r\nmovie",
+       true},
+      {"HTTP/1.0 without keep-alive", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nmovie", false},
+      {"keep-alive but no length", "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n\r\nmovie", false},
+  };
+  for (const Case& c : cases) {
+    RawHttpServer server([&c](const RawRequest&) { return c.answer; });
+    // A server that does not keep the connection closes it after answering.
+    server.SetCloseAfter([&c](const RawRequest&) { return !c.reused; });
+    for (int i = 0; i < 3; ++i) {
+      std::ostringstream out;
+      EXPECT_EQ(DownloadMedia(server.base() + "/v" + std::to_string(i) + ".mp4", out).outcome,
+                MediaDownloadOutcome::Complete)
+          << c.name;
+      EXPECT_EQ(out.str(), "movie") << c.name;
+    }
+    std::set<int> connections;
+    for (const RawRequest& request : server.requests()) connections.insert(request.connection);
+    EXPECT_EQ(connections.size(), c.reused ? 1u : 3u) << c.name;
+  }
 }
 
 }  // namespace

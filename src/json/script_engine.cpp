@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QJSEngine>
+#include <QJSManagedValue>
 #include <QJSValue>
 #include <atomic>
 #include <cmath>
 
+#include "json/member_read.h"
 #include "json/script_watchdog.h"
 #include "util/code_page.h"
 
@@ -52,12 +54,17 @@ void ScriptEngine::SetCreationFailsForTesting(bool fails) { creationFails.store(
 // A bare QJSEngine: no extensions are installed, so script sees only the
 // language's own objects (no console, no module loading, no host access).
 ScriptEngine::ScriptEngine()
-    : engine_(std::make_unique<QJSEngine>()), deadline_(std::make_unique<EngineDeadline>(engine_.get())) {
+    : engine_(std::make_unique<QJSEngine>()),
+      global_(std::make_unique<QJSValue>(engine_->globalObject())),
+      deadline_(std::make_unique<EngineDeadline>(engine_.get())) {
   ++enginesCreated;
 }
 
-// The watchdog lets go of the engine before the engine goes.
-ScriptEngine::~ScriptEngine() { deadline_.reset(); }
+// The watchdog lets go of the engine, and every value goes, before the engine goes.
+ScriptEngine::~ScriptEngine() {
+  deadline_.reset();
+  global_.reset();
+}
 
 std::uint64_t ScriptEngine::CreatedCount() { return enginesCreated.load(); }
 
@@ -85,10 +92,9 @@ Text ScriptEngine::AcquireVariable() {
 
 void ScriptEngine::ReleaseVariable(const Text& name) {
   // Its value goes at once; the name serves the next document.
-  QJSValue global = engine_->globalObject();
   QString variable = ToEngineString(name);
-  global.setProperty(variable, QJSValue(QJSValue::UndefinedValue));
-  global.deleteProperty(variable);
+  global_->setProperty(variable, QJSValue(QJSValue::UndefinedValue));
+  global_->deleteProperty(variable);
   freeVariables_.push_back(name);
 }
 
@@ -106,7 +112,7 @@ ScriptValue ScriptEngine::Run(const Text& name) { return Execute(name, Mode::Cal
 
 bool ScriptEngine::ParseJson(const Text& name, const Text& json) {
   if (!languageUsable_ || json.size() > kMaxScriptBytes) return false;
-  QJSValue global = engine_->globalObject();
+  QJSValue& global = *global_;
   QJSValue parse = global.property("JSON").property("parse");
   ScopedScriptDeadline deadline(*deadline_, kTimeLimit);
   auto read = [&](const QString& text, QJSValue& value) {
@@ -132,14 +138,19 @@ bool ScriptEngine::ParseJson(const Text& name, const Text& json) {
 
 ScriptValue ScriptEngine::Execute(const Text& script, Mode mode) {
   if (!languageUsable_ || script.size() > kMaxScriptBytes) return ScriptValue::Failure();
-  QString source = ToEngineString(script);
   ScopedScriptDeadline deadline(*deadline_, kTimeLimit);
+  if (mode == Mode::Evaluate) {
+    if (std::optional<MemberRead> read = RecogniseMemberRead(script)) {
+      if (std::optional<ScriptValue> answer = ReadMember(*read, deadline)) return *answer;
+    }
+  }
+  QString source = ToEngineString(script);
   QJSValue value;
   QStringList exceptionTrace;
   if (mode == Mode::Evaluate) {
     value = engine_->evaluate(source, QString(), 1, &exceptionTrace);
   } else {
-    QJSValue function = engine_->globalObject().property(source);
+    QJSValue function = global_->property(source);
     if (!function.isCallable()) return ScriptValue::Failure();
     // A call hands back a thrown value as if returned; a wrapper tells them apart.
     QJSValue guarded =
@@ -157,6 +168,88 @@ ScriptValue ScriptEngine::Execute(const Text& script, Mode mode) {
     return ScriptValue::Failure();
   }
   return Convert(value, deadline);
+}
+
+ScriptValue ScriptEngine::FailAndClear() {
+  if (engine_->hasError()) engine_->catchError();
+  return ScriptValue::Failure();
+}
+
+// Walks the path as the script would: a global variable, then members and
+// indexes of objects (a getter on the way runs under the same deadline, and
+// what it throws stays pending on the engine, as with managed values it does).
+// A variable that does not exist, a value on the way that is no object, or a
+// replaced JSON.stringify or get__count leave the answer to the script, which
+// raises or converts exactly as JavaScript does. Values parsed from JSON have
+// no getters, so nothing runs twice when a read is handed over.
+std::optional<ScriptValue> ScriptEngine::ReadMember(const MemberRead& read, const ScopedScriptDeadline& deadline) {
+  using Form = MemberRead::Form;
+  auto isObject = [](const QJSManagedValue& value) {
+    return (value.isObject() && !value.isNull()) || value.isFunction();
+  };
+  auto failed = [&] { return engine_->hasError() || deadline.expired(); };
+  QJSEngine* engine = engine_.get();
+  QJSManagedValue global(*global_, engine);
+  QString root = QString::fromLatin1(read.root.data(), static_cast<qsizetype>(read.root.size()));
+  if (!global.hasProperty(root)) return std::nullopt;
+  QJSManagedValue value(global.property(root), engine);
+  for (const MemberRead::Step& step : read.steps) {
+    if (failed()) return FailAndClear();
+    if (!isObject(value)) return std::nullopt;
+    if (const std::uint32_t* index = std::get_if<std::uint32_t>(&step)) {
+      value = QJSManagedValue(value.property(*index), engine);
+    } else {
+      const std::string& name = std::get<std::string>(step);
+      value = QJSManagedValue(value.property(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))),
+                              engine);
+    }
+  }
+  if (failed()) return FailAndClear();
+
+  ScriptValue answer;
+  switch (read.form) {
+    case Form::Value: return Convert(value.toJSValue(), deadline);
+    case Form::Stringify:
+    case Form::Count: {
+      bool stringify = read.form == Form::Stringify;
+      QJSManagedValue json;
+      if (stringify) json = QJSManagedValue(global.property(QStringLiteral("JSON")), engine);
+      const QJSManagedValue& holder = stringify ? json : global;
+      if (failed()) return FailAndClear();
+      if (!isObject(holder)) return std::nullopt;
+      QJSManagedValue function(holder.property(stringify ? QStringLiteral("stringify") : QStringLiteral("get__count")),
+                               engine);
+      if (failed()) return FailAndClear();
+      if (!function.isFunction()) return std::nullopt;
+      QJSValue argument = value.toJSValue();
+      QJSValue result =
+          stringify ? function.callWithInstance(holder.toJSValue(), {argument}) : function.call({argument});
+      if (failed()) return FailAndClear();
+      return Convert(result, deadline);
+    }
+    case Form::IsNull:
+    case Form::NotNull: {
+      bool isNull = value.isNull() || value.isUndefined();
+      answer.kind_ = ScriptValue::Kind::Boolean;
+      answer.boolean_ = read.form == Form::IsNull ? isNull : !isNull;
+      answer.text_ = answer.boolean_ ? "true" : "false";
+      return answer;
+    }
+    case Form::TypeOf: {
+      switch (value.type()) {
+        case QJSManagedValue::Undefined: answer.text_ = "undefined"; break;
+        case QJSManagedValue::Boolean: answer.text_ = "boolean"; break;
+        case QJSManagedValue::Number: answer.text_ = "number"; break;
+        case QJSManagedValue::String: answer.text_ = "string"; break;
+        case QJSManagedValue::Function: answer.text_ = "function"; break;
+        case QJSManagedValue::Object: answer.text_ = "object"; break;
+        default: return std::nullopt;
+      }
+      answer.kind_ = ScriptValue::Kind::String;
+      return answer;
+    }
+  }
+  return std::nullopt;
 }
 
 ScriptValue ScriptEngine::Convert(const QJSValue& value, const ScopedScriptDeadline& deadline) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "util/text.h"
@@ -17,6 +18,7 @@ class QJSValue;
 namespace vidlark {
 
 class EngineDeadline;
+struct MemberRead;
 
 // A result of the engine, read in one of the three ways callers use.
 class ScriptValue {
@@ -95,8 +97,16 @@ class ScriptEngine {
   enum class Mode { Evaluate, Call };
   ScriptValue Execute(const Text& script, Mode mode);
   ScriptValue Convert(const QJSValue& value, const class ScopedScriptDeadline& deadline);
+  // Answers a member read without compiling it; nothing when only the script
+  // itself can answer exactly (the value on the way is no object, say).
+  std::optional<ScriptValue> ReadMember(const MemberRead& read, const class ScopedScriptDeadline& deadline);
+  // The failure result, with a pending exception cleared.
+  ScriptValue FailAndClear();
 
   std::unique_ptr<QJSEngine> engine_;
+  // Held for the engine's life: every call needs it, and a value kept alive
+  // spares the engine freeing and mapping its handle storage at every call.
+  std::unique_ptr<QJSValue> global_;
   std::unique_ptr<EngineDeadline> deadline_;
   bool languageUsable_ = true;
   std::vector<Text> freeVariables_;

@@ -43,6 +43,40 @@ CURLSH* CurrentThreadShare() {
   return share.get();
 }
 
+// The thread's multi handle, which runs one transfer at a time. Made once per
+// thread: making one costs a pair of sockets and a cleanup per request.
+class ThreadMulti {
+ public:
+  ThreadMulti() : multi_(curl_multi_init()) {}
+  ~ThreadMulti() {
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  }
+  ThreadMulti(const ThreadMulti&) = delete;
+  ThreadMulti& operator=(const ThreadMulti&) = delete;
+  CURLM* get() const { return multi_; }
+
+ private:
+  CURLM* multi_;
+};
+
+// Takes the transfer off the multi handle however the loop ends.
+class AddedTransfer {
+ public:
+  AddedTransfer(CURLM* multi, CURL* easy)
+      : multi_(multi), easy_(easy), added_(multi != nullptr && curl_multi_add_handle(multi, easy) == CURLM_OK) {}
+  ~AddedTransfer() {
+    if (added_) curl_multi_remove_handle(multi_, easy_);
+  }
+  AddedTransfer(const AddedTransfer&) = delete;
+  AddedTransfer& operator=(const AddedTransfer&) = delete;
+  bool added() const { return added_; }
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+  bool added_;
+};
+
 CURLcode AddAuthorityToContext(CURL*, void* sslContext, void* pem) noexcept try {
   const std::string& text = *static_cast<const std::string*>(pem);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), &BIO_free);
@@ -98,7 +132,10 @@ CURL* NewEasyHandle() {
 bool TrustCertificateAuthority(CURL* easy, const std::string& pem) {
   // A connection verified under an extra authority must not be handed to a
   // transfer that does not trust it: keep such transfers out of the shared cache.
+  // Nor may it outlive its transfer in the thread's multi handle.
   curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddAuthorityToContext) != CURLE_OK) return false;
   return curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &pem) == CURLE_OK;
 }
@@ -109,8 +146,11 @@ long ClampToLong(long long value) {
 }
 
 CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits) {
-  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
-  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  InitialiseLibcurlOnce();
+  thread_local ThreadMulti threadMulti;
+  CURLM* multi = threadMulti.get();
+  AddedTransfer transfer(multi, easy);
+  if (!transfer.added()) return CURLE_FAILED_INIT;
 
   CURLcode result = CURLE_OK;
   bool finished = false;
@@ -126,12 +166,12 @@ CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLi
     bool paused = control != nullptr && control->IsPaused();
 
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
         result = message->data.result;
         finished = true;
@@ -152,9 +192,8 @@ CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLi
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
-    curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
   }
-  curl_multi_remove_handle(multi.get(), easy);
   return result;
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <sstream>
 
 namespace vidlark {
@@ -165,7 +167,8 @@ std::optional<double> ParseScriptNumber(std::string_view text) {
   }
   if (s == "Infinity") return sign * HUGE_VAL;
   if (!IsDecimalLiteral(s)) return std::nullopt;
-  Text digits(s.front() == '.' ? "0" + Text(s) : Text(s));
+  Text digits(s.front() == '.' ? "0" : "");
+  digits.append(s);
   double value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error == std::errc::result_out_of_range) {
@@ -207,12 +210,26 @@ long long ReadLeadingInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
-bool ReadUserLocaleClock() {
+bool ReadUserLocaleClockNow() {
   try {
     return LocaleUsesTwentyFourHourClock(std::locale(""));
   } catch (const std::exception&) {
     return LocaleUsesTwentyFourHourClock(std::locale::classic());
   }
+}
+
+// Building the user's locale costs more than the rest of a listed row, so its
+// answer is kept for a second: a changed setting still shows within that.
+bool ReadUserLocaleClock() {
+  constexpr std::chrono::seconds kKeepFor{1};
+  thread_local std::optional<bool> answer;
+  thread_local std::chrono::steady_clock::time_point readAt;
+  auto now = std::chrono::steady_clock::now();
+  if (!answer || now - readAt >= kKeepFor) {
+    answer = ReadUserLocaleClockNow();
+    readAt = now;
+  }
+  return *answer;
 }
 
 std::atomic<ClockLocaleReader> clockReader{nullptr};

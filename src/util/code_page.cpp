@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <QString>
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <stdexcept>
@@ -61,6 +62,10 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
 
 Text Utf16ToGbk(std::u16string_view utf16) {
+  // Plain ASCII is the same in both (most URLs and JSON texts): no iconv call.
+  if (std::all_of(utf16.begin(), utf16.end(), [](char16_t unit) { return unit < 0x80; })) {
+    return Text(utf16.begin(), utf16.end());
+  }
   Text out;
   out.reserve(utf16.size() * 2);
   Converter& converter = Utf16ToGbkConverter();
@@ -141,6 +146,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 Text Utf8ToGbk(std::string_view utf8) { return Utf16ToGbk(Utf8ToUtf16(utf8)); }
 
 std::u16string GbkToUtf16(std::string_view gbk) {
+  if (std::all_of(gbk.begin(), gbk.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+    return std::u16string(gbk.begin(), gbk.end());
+  }
   std::string bytes;
   bytes.reserve(gbk.size() * 2);
   Converter& converter = GbkToUtf16Converter();

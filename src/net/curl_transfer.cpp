@@ -45,19 +45,10 @@ CURLSH* CurrentThreadShare() {
 
 // The thread's multi handle, which runs one transfer at a time. Made once per
 // thread: making one costs a pair of sockets and a cleanup per request.
-class ThreadMulti {
- public:
-  ThreadMulti() : multi_(curl_multi_init()) {}
-  ~ThreadMulti() {
-    if (multi_ != nullptr) curl_multi_cleanup(multi_);
-  }
-  ThreadMulti(const ThreadMulti&) = delete;
-  ThreadMulti& operator=(const ThreadMulti&) = delete;
-  CURLM* get() const { return multi_; }
-
- private:
-  CURLM* multi_;
-};
+CURLM* CurrentThreadMulti() {
+  thread_local std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+  return multi.get();
+}
 
 // Takes the transfer off the multi handle however the loop ends.
 class AddedTransfer {
@@ -147,8 +138,7 @@ long ClampToLong(long long value) {
 
 CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits) {
   InitialiseLibcurlOnce();
-  thread_local ThreadMulti threadMulti;
-  CURLM* multi = threadMulti.get();
+  CURLM* multi = CurrentThreadMulti();
   AddedTransfer transfer(multi, easy);
   if (!transfer.added()) return CURLE_FAILED_INIT;
 

@@ -1,0 +1,87 @@
+// The window's list under a long job, on Qt's offscreen platform: what one
+// listed row costs the window's thread (a row, its five cells, the scroll to
+// the bottom) with few and with 10,000 rows, what painting the list costs at
+// either size, and one progress step of the downloading row, painted.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/video_list_model.h"
+#include "util/code_page.h"
+
+namespace vidlark::app {
+namespace {
+
+MainWindow* window = nullptr;
+
+QTableView& ListView() { return *window->findChild<QTableView*>(QString::fromUtf8("超级列表框1")); }
+
+// One row as the job writes it, and the repaint and scroll the job asks for.
+void ListOneRow(std::int32_t number) {
+  static const Text description = Local("周末去海边看日落 第1集");
+  static const Text downloading = Local("正在下载");
+  VideoListModel& list = window->List();
+  std::int32_t row = list.AddRow();
+  list.SetCell(row, ListColumn::Number, std::to_string(number));
+  list.SetCell(row, ListColumn::Description, description);
+  list.SetCell(row, ListColumn::PublishTime, "2026-11-30 20:00:00");
+  list.SetCell(row, ListColumn::VideoUrl, "http://127.0.0.1:1/media/7100000000000000000.mp4?sign=demo");
+  list.SetCell(row, ListColumn::Status, downloading);
+  window->RepaintAndScrollListToBottom();
+}
+
+void FillList(std::int64_t rows) {
+  window->List().Clear();
+  for (std::int64_t i = 0; i < rows; ++i) ListOneRow(static_cast<std::int32_t>(i + 1));
+  QApplication::processEvents();
+}
+
+// One more row with state.range(0) rows already listed (the measured rows add
+// some more); the paint that follows is measured below.
+void BM_ListARow(benchmark::State& state) {
+  FillList(state.range(0));
+  std::int32_t number = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) ListOneRow(++number);
+  QApplication::processEvents();
+}
+BENCHMARK(BM_ListARow)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Painting the visible rows at the bottom of state.range(0) rows.
+void BM_PaintTheList(benchmark::State& state) {
+  FillList(state.range(0));
+  for (auto _ : state) ListView().viewport()->repaint();
+}
+BENCHMARK(BM_PaintTheList)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A progress step of the downloading row at the bottom of 10,000 rows, painted.
+void BM_ProgressStep(benchmark::State& state) {
+  FillList(10000);
+  std::int32_t last = window->List().rowCount() - 1;
+  std::uint64_t received = 0;
+  for (auto _ : state) {
+    received = (received + 4096) % (1 << 20);
+    window->List().SetProgress(last, MediaDownloadProgress{received, 1 << 20});
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_ProgressStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vidlark::app
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  auto shown = std::make_unique<vidlark::app::MainWindow>(
+      vidlark::app::WindowSettings{"http://127.0.0.1:1", std::filesystem::temp_directory_path()});
+  vidlark::app::window = shown.get();
+  shown->show();
+  QApplication::processEvents();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,7 +1,9 @@
 // vidlark-media-fetch URL: one media download, as the job makes it, into
-// nothing; prints the bytes received. For scripts/bench, beside curl.
+// nothing; prints the bytes received and the seconds the transfer took (from
+// the call to its return, as curl's time_total counts). For scripts/bench,
+// beside curl.
 #include <QCoreApplication>
-
+#include <chrono>
 #include <cstdio>
 #include <streambuf>
 
@@ -23,7 +25,9 @@ int main(int argc, char** argv) {
   }
   DiscardingBuffer discard;
   std::ostream out(&discard);
+  auto started = std::chrono::steady_clock::now();
   vidlark::MediaDownloadResult result = vidlark::DownloadMedia(argv[1], out);
-  std::printf("%llu\n", static_cast<unsigned long long>(result.bytesWritten));
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  std::printf("%llu %.6f\n", static_cast<unsigned long long>(result.bytesWritten), took.count());
   return result.outcome == vidlark::MediaDownloadOutcome::Complete ? 0 : 1;
 }

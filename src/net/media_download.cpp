@@ -10,7 +10,7 @@
 namespace vidlark {
 namespace {
 
-constexpr long kReceiveBufferBytes = 256L * 1024;
+constexpr long kReceiveBufferBytes = 512L * 1024;
 
 struct Sink {
   CURL* easy;

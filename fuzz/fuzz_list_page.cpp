@@ -1,6 +1,10 @@
 // A list page from the network, read as the worker reads it: the page, then
-// each item.
+// each item. Each input is read on a thread of its own, as a job's worker
+// reads it, so that the thread's script engine is made and released with the
+// input: what one input leaves behind is then a leak the sanitizer can see
+// (a long-lived engine keeps values in its own heap, which it cannot scan).
 #include <QCoreApplication>
+#include <thread>
 
 #include "json/json_document.h"
 #include "util/text.h"
@@ -16,7 +20,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+void ReadListPage(const std::uint8_t* data, std::size_t size) {
   using namespace vidlark;
   Text body = Utf8ToLocal(ByteBuffer(data, data + size));
   JsonDocument page;
@@ -31,5 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     items.GetElementDocument(i).GetText("id");
     items.GetElementDocument(i).GetText("video.url_list[0]");
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::thread worker(ReadListPage, data, size);
+  worker.join();
   return 0;
 }

@@ -68,12 +68,10 @@ void EngineDeadline::Arm(std::chrono::milliseconds limit) {
   deadline_.store(Ticks(std::chrono::steady_clock::now() + limit));
 }
 
-bool EngineDeadline::Disarm() {
+void EngineDeadline::Disarm() {
   std::lock_guard lock(mutex_);
   deadline_.store(0);
-  bool fired = fired_.exchange(false);
-  if (fired) engine_->setInterrupted(false);
-  return fired;
+  if (fired_.exchange(false)) engine_->setInterrupted(false);
 }
 
 void EngineDeadline::InterruptIfDue(std::chrono::steady_clock::time_point now) {

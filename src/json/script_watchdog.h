@@ -22,10 +22,10 @@ class EngineDeadline {
   EngineDeadline(const EngineDeadline&) = delete;
   EngineDeadline& operator=(const EngineDeadline&) = delete;
 
-  // Called by the evaluating thread around one evaluation. Disarm returns
-  // whether the watchdog interrupted it, and leaves the engine usable again.
+  // Called by the evaluating thread around one evaluation. Disarm leaves the
+  // engine usable again, interrupted or not.
   void Arm(std::chrono::milliseconds limit);
-  bool Disarm();
+  void Disarm();
 
   // Whether the running evaluation has been interrupted.
   bool Fired() const { return fired_.load(); }
@@ -47,23 +47,13 @@ class ScopedScriptDeadline {
   ScopedScriptDeadline(EngineDeadline& deadline, std::chrono::milliseconds limit) : deadline_(deadline) {
     deadline_.Arm(limit);
   }
-  ~ScopedScriptDeadline() { Finish(); }
+  ~ScopedScriptDeadline() { deadline_.Disarm(); }
   ScopedScriptDeadline(const ScopedScriptDeadline&) = delete;
   ScopedScriptDeadline& operator=(const ScopedScriptDeadline&) = delete;
-  // Ends the watch early; true when the evaluation was interrupted. Safe to call again.
-  bool Finish() {
-    if (!finished_) {
-      expired_ = deadline_.Disarm();
-      finished_ = true;
-    }
-    return expired_;
-  }
-  bool expired() const { return finished_ ? expired_ : deadline_.Fired(); }
+  bool expired() const { return deadline_.Fired(); }
 
  private:
   EngineDeadline& deadline_;
-  bool finished_ = false;
-  bool expired_ = false;
 };
 
 }  // namespace vidlark

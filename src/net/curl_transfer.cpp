@@ -137,7 +137,6 @@ long ClampToLong(long long value) {
 }
 
 CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits) {
-  InitialiseLibcurlOnce();
   CURLM* multi = CurrentThreadMulti();
   AddedTransfer transfer(multi, easy);
   if (!transfer.added()) return CURLE_FAILED_INIT;

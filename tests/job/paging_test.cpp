@@ -140,12 +140,6 @@ TEST_F(JobTest, ReadsTheUserIdAfreshForEveryPage) {
   EXPECT_EQ(FileNames(UserFolder("456")).size(), 22u);
 }
 
-}  // namespace
-}  // namespace vidlark::testing
-
-namespace vidlark::testing {
-namespace {
-
 TEST_F(JobTest, AJobMakesNoMoreEnginesThanThreads) {
   std::vector<FakeVideo> videos;
   for (int i = 1; i <= 50; ++i) videos.push_back(Video(i, std::to_string(1504681200 + i)));

@@ -213,12 +213,6 @@ TEST(JsonDocument, WithoutAnEngineEverythingIsEmpty) {
   ScriptEngine::SetCreationFailsForTesting(false);
 }
 
-}  // namespace
-}  // namespace vidlark
-
-namespace vidlark {
-namespace {
-
 long PeakResidentKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -273,12 +267,6 @@ TEST(ScriptEngine, RunReportsAThrownValueAsAFailure) {
   EXPECT_EQ(engine->Run("error").kind(), ScriptValue::Kind::Failed);
   EXPECT_EQ(engine->Run("seven").AsNumber(), 7);
 }
-
-}  // namespace
-}  // namespace vidlark
-
-namespace vidlark {
-namespace {
 
 TEST(JsonDocument, DocumentsOfAThreadShareOneEngine) {
   std::uint64_t before = 0;

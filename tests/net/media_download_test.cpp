@@ -234,12 +234,6 @@ TEST(DownloadMedia, FollowsRedirectsAndVerifiesCertificates) {
   EXPECT_TRUE(untrusted.str().empty());
 }
 
-}  // namespace
-}  // namespace vidlark
-
-namespace vidlark {
-namespace {
-
 TEST(DownloadMedia, ReusesAConnectionOnlyWhereTheServerKeepsIt) {
   struct Case {
     const char* name;
@@ -247,8 +241,8 @@ TEST(DownloadMedia, ReusesAConnectionOnlyWhereTheServerKeepsIt) {
     bool reused;
   };
   const Case cases[] = {
-      {"HTTP/1.0 keep-alive with a length", "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 5\r\n\r\nmovie",
-       true},
+      {"HTTP/1.0 keep-alive with a length",
+       "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 5\r\n\r\nmovie", true},
       {"HTTP/1.0 without keep-alive", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nmovie", false},
       {"keep-alive but no length", "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n\r\nmovie", false},
   };

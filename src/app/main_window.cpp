@@ -17,15 +17,12 @@
 #include "app/status_delegate.h"
 #include "app/window_bridge.h"
 #include "job/save_folders.h"
-#include "util/code_page.h"
+#include "util/qt_text.h"
 
 static void LoadResources() { Q_INIT_RESOURCE(vidlark); }
 
 namespace vidlark::app {
 namespace {
-
-QString ToQString(const Text& text) { return QString::fromStdU16String(GbkToUtf16(text)); }
-Text ToText(const QString& text) { return Utf16ToGbk(text.toStdU16String()); }
 
 constexpr int kColumnWidths[kListColumnCount] = {40, 190, 125, 240, 80};
 
@@ -150,8 +147,11 @@ void MainWindow::OnStartButtonClicked() {
   const QString caption = startButton_->text();
   if (caption == QString::fromUtf8("开始下载")) {
     startButton_->setText(QString::fromUtf8("停止下载"));
-    PrepareSaveFolders();
-    StartWorker();
+    // Read once: the folders and every page and file of the job use this ID,
+    // whatever is typed while it runs.
+    const Text userId = UserIdText();
+    PrepareSaveFolders(userId);
+    StartWorker(userId);
   } else if (caption == QString::fromUtf8("停止下载")) {
     startButton_->setText(QString::fromUtf8("继续下载"));
     if (newest_ != nullptr) newest_->control.Pause();
@@ -161,15 +161,16 @@ void MainWindow::OnStartButtonClicked() {
   }
 }
 
-void MainWindow::PrepareSaveFolders() {
+void MainWindow::PrepareSaveFolders(const Text& userId) {
   model_.Clear();
   mailbox_->Clear();
-  CreateSaveFolders(settings_.runDirectory, UserIdText());
+  CreateSaveFolders(settings_.runDirectory, userId);
 }
 
-void MainWindow::StartWorker() {
+void MainWindow::StartWorker(const Text& userId) {
   auto job = std::make_unique<Job>();
   job->settings.serviceUrl = settings_.serviceUrl;
+  job->settings.userId = userId;
   job->settings.programFolder = settings_.runDirectory;
   job->settings.control = &job->control;
   job->bridge = std::make_unique<WindowBridge>(*this, job->control, mailbox_);

@@ -48,8 +48,9 @@ class MainWindow : public QWidget {
   // The clicked event of 按钮_开始采集.
   void OnStartButtonClicked();
 
-  // What the job reads and writes, on the window's thread (through WindowBridge).
+  // 编辑框1, read when a job starts.
   Text UserIdText() const;
+  // What the job reads and writes, on the window's thread (through WindowBridge).
   bool DateFilterChecked() const;
   DateTime DateFilterValue() const;
   void SetStartButtonCaption(const Text& caption);
@@ -72,8 +73,8 @@ class MainWindow : public QWidget {
  private:
   struct Job;
   void BuildControls();
-  void PrepareSaveFolders();
-  void StartWorker();
+  void PrepareSaveFolders(const Text& userId);
+  void StartWorker(const Text& userId);
   void WorkerFinished(Job* job);
   void CollectProgress();
   // Sizes the window so that its outer frame, as the window system reports

@@ -1,6 +1,6 @@
 #include "app/video_list_model.h"
 
-#include "util/code_page.h"
+#include "util/qt_text.h"
 
 namespace vidlark::app {
 namespace {
@@ -19,13 +19,6 @@ constexpr ColumnLook kColumns[kListColumnCount] = {
     {"状态", Qt::AlignCenter},
 };
 
-QString ToQString(const Text& text) { return QString::fromStdU16String(GbkToUtf16(text)); }
-
-const Text& DownloadingText() {
-  static const Text text = Local("正在下载");
-  return text;
-}
-
 }  // namespace
 
 int VideoListModel::rowCount(const QModelIndex& parent) const {
@@ -38,10 +31,10 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !Valid(index.row())) return {};
   const Row& row = rows_[static_cast<size_t>(index.row())];
   switch (role) {
-    case Qt::DisplayRole: return ToQString(row.cells[static_cast<size_t>(index.column())]);
+    case Qt::DisplayRole: return ToQString(Cell(index.row(), static_cast<ListColumn>(index.column())));
     case Qt::TextAlignmentRole: return QVariant::fromValue(kColumns[index.column()].alignment);
     case ProgressRole:
-      if (!row.reported || index.column() != static_cast<int>(ListColumn::Status)) return {};
+      if (IsFinal(row.status) || !row.reported || index.column() != static_cast<int>(ListColumn::Status)) return {};
       if (!row.total || *row.total == 0) return -1;
       return static_cast<int>(std::min<std::uint64_t>(row.received, *row.total) * 1000 / *row.total);
     case BusyPhaseRole: return busyPhase_;
@@ -66,34 +59,46 @@ void VideoListModel::Clear() {
   endResetModel();
 }
 
-std::int32_t VideoListModel::AddRow() {
+std::int32_t VideoListModel::AddVideoRow(const VideoRecord& video) {
   auto row = static_cast<int>(rows_.size());
   beginInsertRows({}, row, row);
-  rows_.emplace_back();
+  Row added;
+  added.number = std::to_string(row + 1);
+  added.description = video.description;
+  added.publishTime = video.publishTimeText;
+  added.videoUrl = video.mediaUrl;
+  added.status = video.status;
+  rows_.push_back(std::move(added));
   endInsertRows();
   return row;
 }
 
-void VideoListModel::SetCell(std::int32_t row, ListColumn column, const Text& text) {
+void VideoListModel::SetStatus(std::int32_t row, VideoStatus status) {
   if (!Valid(row)) return;
   Row& target = rows_[static_cast<size_t>(row)];
-  target.cells[static_cast<size_t>(column)] = text;
-  if (column == ListColumn::Status) {
-    target.downloading = text == DownloadingText();
-    target.reported = false;
-    target.received = 0;
-    target.total.reset();
-  }
-  QModelIndex cell = index(row, static_cast<int>(column));
+  target.status = status;
+  target.reported = false;
+  target.received = 0;
+  target.total.reset();
+  QModelIndex cell = index(row, static_cast<int>(ListColumn::Status));
   emit dataChanged(cell, cell);
 }
 
 Text VideoListModel::Cell(std::int32_t row, ListColumn column) const {
-  return Valid(row) ? rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)] : Text();
+  if (!Valid(row)) return Text();
+  const Row& cells = rows_[static_cast<size_t>(row)];
+  switch (column) {
+    case ListColumn::Number: return cells.number;
+    case ListColumn::Description: return cells.description;
+    case ListColumn::PublishTime: return cells.publishTime;
+    case ListColumn::VideoUrl: return cells.videoUrl;
+    case ListColumn::Status: return StatusText(cells.status);
+  }
+  return Text();
 }
 
 void VideoListModel::SetProgress(std::int32_t row, const MediaDownloadProgress& progress) {
-  if (!Valid(row) || !rows_[static_cast<size_t>(row)].downloading) return;
+  if (!Valid(row) || IsFinal(rows_[static_cast<size_t>(row)].status)) return;
   Row& target = rows_[static_cast<size_t>(row)];
   target.reported = true;
   target.received = progress.received;

@@ -1,10 +1,10 @@
-// The rows of 超级列表框1 as a table model: five cells of code page 936 Text
-// per row (kept as the job wrote them, so that reading a cell back gives the
-// same bytes), and the progress of a row whose file is downloading.
+// The rows of 超级列表框1 as a table model: per row the four texts the job
+// listed (code page 936, as the job wrote them), the video's status as a value,
+// and the progress of a row whose file is downloading. Words for the status are
+// made only when the cell is shown.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,8 +32,10 @@ class VideoListModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   void Clear();
-  std::int32_t AddRow();
-  void SetCell(std::int32_t row, ListColumn column, const Text& text);
+  // Appends the video's row; returns its index.
+  std::int32_t AddVideoRow(const VideoRecord& video);
+  void SetStatus(std::int32_t row, VideoStatus status);
+  // The text a cell shows.
   Text Cell(std::int32_t row, ListColumn column) const;
 
   // Progress of a downloading row; ignored once its status is final.
@@ -43,9 +45,12 @@ class VideoListModel : public QAbstractTableModel {
 
  private:
   struct Row {
-    std::array<Text, kListColumnCount> cells;
-    bool downloading = false;  // the status reads "正在下载"
-    bool reported = false;     // and the download has told how far it got
+    Text number;
+    Text description;
+    Text publishTime;
+    Text videoUrl;
+    VideoStatus status = VideoStatus::Downloading;
+    bool reported = false;  // the download has told how far it got
     std::uint64_t received = 0;
     std::optional<std::uint64_t> total;
   };

@@ -52,10 +52,6 @@ bool WindowBridge::Await(Handover& handover, const RunControl& control) const {
   return true;
 }
 
-Text WindowBridge::UserIdText() {
-  return OnWindowThread<Text>([](MainWindow& window) { return window.UserIdText(); });
-}
-
 bool WindowBridge::DateFilterChecked() {
   return OnWindowThread<bool>([](MainWindow& window) { return window.DateFilterChecked(); });
 }
@@ -71,25 +67,18 @@ void WindowBridge::SetStartButtonCaption(const Text& caption) {
   });
 }
 
-std::int32_t WindowBridge::AddListRow() {
-  return OnWindowThread<std::int32_t>([](MainWindow& window) { return window.List().AddRow(); });
-}
-
-void WindowBridge::SetListCell(std::int32_t row, ListColumn column, const Text& text) {
-  OnWindowThread<bool>([row, column, text, mailbox = mailbox_](MainWindow& window) {
-    window.List().SetCell(row, column, text);
-    if (column == ListColumn::Status) mailbox->Forget(row);
-    return true;
+std::int32_t WindowBridge::AddVideoRow(const VideoRecord& video) {
+  return OnWindowThread<std::int32_t>([video](MainWindow& window) {
+    std::int32_t row = window.List().AddVideoRow(video);
+    window.RepaintAndScrollListToBottom();
+    return row;
   });
 }
 
-Text WindowBridge::ListCell(std::int32_t row, ListColumn column) {
-  return OnWindowThread<Text>([row, column](MainWindow& window) { return window.List().Cell(row, column); });
-}
-
-void WindowBridge::RepaintAndScrollListToBottom() {
-  OnWindowThread<bool>([](MainWindow& window) {
-    window.RepaintAndScrollListToBottom();
+void WindowBridge::SetVideoStatus(std::int32_t row, VideoStatus status) {
+  OnWindowThread<bool>([row, status, mailbox = mailbox_](MainWindow& window) {
+    window.List().SetStatus(row, status);
+    if (IsFinal(status)) mailbox->Forget(row);
     return true;
   });
 }

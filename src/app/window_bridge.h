@@ -23,14 +23,11 @@ class WindowBridge : public JobWindow {
  public:
   WindowBridge(MainWindow& window, const RunControl& control, std::shared_ptr<ProgressMailbox> mailbox);
 
-  Text UserIdText() override;
   bool DateFilterChecked() override;
   DateTime DateFilterValue() override;
   void SetStartButtonCaption(const Text& caption) override;
-  std::int32_t AddListRow() override;
-  void SetListCell(std::int32_t row, ListColumn column, const Text& text) override;
-  Text ListCell(std::int32_t row, ListColumn column) override;
-  void RepaintAndScrollListToBottom() override;
+  std::int32_t AddVideoRow(const VideoRecord& video) override;
+  void SetVideoStatus(std::int32_t row, VideoStatus status) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 

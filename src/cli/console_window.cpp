@@ -5,22 +5,10 @@
 
 #include "cli/progress_line.h"
 #include "cli/terminal.h"
-#include "util/code_page.h"
+#include "util/qt_text.h"
 
 namespace vidlark::cli {
 namespace {
-
-const Text& Downloading() {
-  static const Text text = Local("正在下载");
-  return text;
-}
-
-const Text& Saved() {
-  static const Text text = Local("完成下载");
-  return text;
-}
-
-QString Json(const Text& text) { return QString::fromStdU16String(GbkToUtf16(text)); }
 
 const char* OutcomeName(JobOutcome outcome) {
   switch (outcome) {
@@ -36,8 +24,6 @@ const char* OutcomeName(JobOutcome outcome) {
 
 ConsoleWindow::ConsoleWindow(const ConsoleOptions& options, std::FILE* out) : options_(options), out_(out) {}
 
-Text ConsoleWindow::UserIdText() { return options_.userId; }
-
 bool ConsoleWindow::DateFilterChecked() { return options_.since.has_value(); }
 
 DateTime ConsoleWindow::DateFilterValue() { return options_.since.value_or(0); }
@@ -45,32 +31,22 @@ DateTime ConsoleWindow::DateFilterValue() { return options_.since.value_or(0); }
 // The console has no start button; the end shows in the final line.
 void ConsoleWindow::SetStartButtonCaption(const Text&) {}
 
-std::int32_t ConsoleWindow::AddListRow() {
+std::int32_t ConsoleWindow::AddVideoRow(const VideoRecord& video) {
   std::lock_guard lock(mutex_);
-  rows_.emplace_back(kListColumnCount);
-  return static_cast<std::int32_t>(rows_.size() - 1);
+  rows_.push_back(Row{video.description, video.publishTimeText, video.mediaUrl, video.status});
+  auto row = static_cast<std::int32_t>(rows_.size() - 1);
+  if (!IsFinal(video.status)) download_ = Download{row, {}, std::chrono::steady_clock::now(), true};
+  return row;
 }
 
-void ConsoleWindow::SetListCell(std::int32_t row, ListColumn column, const Text& text) {
+void ConsoleWindow::SetVideoStatus(std::int32_t row, VideoStatus status) {
   std::lock_guard lock(mutex_);
   if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return;
-  rows_[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
-  if (column != ListColumn::Status) return;
-  if (text == Downloading()) {
-    download_ = Download{row, {}, std::chrono::steady_clock::now(), true};
-    return;
-  }
+  rows_[static_cast<size_t>(row)].status = status;
+  if (!IsFinal(status)) return;
   if (download_.row == row) download_ = Download{};
   PrintRow(row);
 }
-
-Text ConsoleWindow::ListCell(std::int32_t row, ListColumn column) {
-  std::lock_guard lock(mutex_);
-  if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return Text();
-  return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
-}
-
-void ConsoleWindow::RepaintAndScrollListToBottom() {}
 
 void ConsoleWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {
   std::lock_guard lock(mutex_);
@@ -106,7 +82,7 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
   ClearProgressLine();
   if (options_.json) {
     QJsonObject end{{"event", "end"}, {"outcome", OutcomeName(outcome)}};
-    if (outcome != JobOutcome::Cancelled) end.insert("message", Json(message_));
+    if (outcome != JobOutcome::Cancelled) end.insert("message", ToQString(message_));
     std::fprintf(out_, "%s\n", QJsonDocument(end).toJson(QJsonDocument::Compact).constData());
   }
   std::fflush(out_);
@@ -119,24 +95,22 @@ void ConsoleWindow::ClearProgressLine() {
 }
 
 void ConsoleWindow::PrintRow(std::int32_t row) {
-  const Row& cells = rows_[static_cast<size_t>(row)];
-  auto cell = [&](ListColumn column) -> const Text& { return cells[static_cast<size_t>(column)]; };
+  const Row& video = rows_[static_cast<size_t>(row)];
+  const Text& statusText = StatusText(video.status);
   ClearProgressLine();
   if (options_.json) {
     QJsonObject line{{"event", "video"},
                      {"number", row + 1},
-                     {"description", Json(cell(ListColumn::Description))},
-                     {"publishTime", Json(cell(ListColumn::PublishTime))},
-                     {"url", Json(cell(ListColumn::VideoUrl))},
-                     {"status", cell(ListColumn::Status) == Saved() ? "saved" : "failed"},
-                     {"statusText", Json(cell(ListColumn::Status))}};
+                     {"description", ToQString(video.description)},
+                     {"publishTime", ToQString(video.publishTime)},
+                     {"url", ToQString(video.videoUrl)},
+                     {"status", IsSaved(video.status) ? "saved" : "failed"},
+                     {"statusText", ToQString(statusText)}};
     std::fprintf(out_, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
   } else {
-    std::fprintf(out_, "%4s  %s  %s  %s\n", ToTerminalText(cell(ListColumn::Number)).c_str(),
-                 ToTerminalText(cell(ListColumn::Description)).c_str(),
-                 ToTerminalText(cell(ListColumn::PublishTime)).c_str(),
-                 ToTerminalText(cell(ListColumn::Status)).c_str());
-    if (options_.verbose) std::fprintf(out_, "      %s\n", ToTerminalText(cell(ListColumn::VideoUrl)).c_str());
+    std::fprintf(out_, "%4d  %s  %s  %s\n", row + 1, ToTerminalText(video.description).c_str(),
+                 ToTerminalText(video.publishTime).c_str(), ToTerminalText(statusText).c_str());
+    if (options_.verbose) std::fprintf(out_, "      %s\n", ToTerminalText(video.videoUrl).c_str());
   }
   std::fflush(out_);
 }

@@ -27,14 +27,11 @@ class ConsoleWindow : public JobWindow {
  public:
   ConsoleWindow(const ConsoleOptions& options, std::FILE* out);
 
-  Text UserIdText() override;
   bool DateFilterChecked() override;
   DateTime DateFilterValue() override;
   void SetStartButtonCaption(const Text& caption) override;
-  std::int32_t AddListRow() override;
-  void SetListCell(std::int32_t row, ListColumn column, const Text& text) override;
-  Text ListCell(std::int32_t row, ListColumn column) override;
-  void RepaintAndScrollListToBottom() override;
+  std::int32_t AddVideoRow(const VideoRecord& video) override;
+  void SetVideoStatus(std::int32_t row, VideoStatus status) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 
@@ -45,7 +42,13 @@ class ConsoleWindow : public JobWindow {
   void Finish(JobOutcome outcome);
 
  private:
-  using Row = std::vector<Text>;
+  // What a printed line shows of a video.
+  struct Row {
+    Text description;
+    Text publishTime;
+    Text videoUrl;
+    VideoStatus status = VideoStatus::Downloading;
+  };
   void PrintRow(std::int32_t row);
   void ClearProgressLine();
 

@@ -15,7 +15,7 @@
 #include "job/download_worker.h"
 #include "job/save_folders.h"
 #include "job/service_url.h"
-#include "util/code_page.h"
+#include "util/qt_text.h"
 
 namespace {
 
@@ -28,8 +28,6 @@ constexpr int kBadArguments = 2;
   std::exit(kBadArguments);
 }
 
-Text ToText(const QString& text) { return Utf16ToGbk(text.toStdU16String()); }
-
 std::filesystem::path ToPath(const QString& text) {
 #ifdef _WIN32
   return std::filesystem::path(text.toStdWString());
@@ -41,15 +39,12 @@ std::filesystem::path ToPath(const QString& text) {
 
 // The service: --service, else the environment variable, else the compiled URL.
 Text ServiceUrl(const QCommandLineParser& parser) {
-  QString url = QString::fromUtf8(kServiceUrl);
-  if (qEnvironmentVariableIsSet("VIDLARK_SERVICE_URL")) url = qEnvironmentVariable("VIDLARK_SERVICE_URL");
-  if (parser.isSet("service")) url = parser.value("service");
+  QString url = parser.isSet("service") ? parser.value("service") : DefaultServiceUrl();
   QUrl parsed(url, QUrl::StrictMode);
   if (!parsed.isValid() || (parsed.scheme() != "http" && parsed.scheme() != "https") || parsed.host().isEmpty()) {
     ArgumentError("the service must be an http or https URL, not '" + url + "'");
   }
-  while (url.endsWith('/')) url.chop(1);
-  return ToText(url);
+  return ServiceUrlForJob(url);
 }
 
 struct Parsed {
@@ -98,6 +93,7 @@ Parsed ParseArguments(const QStringList& arguments) {
   if (!IsDirectory(parsed.folder)) ArgumentError("--dir names no folder: '" + parser.value("dir") + "'");
   parsed.settings.serviceUrl = ServiceUrl(parser);
   parsed.settings.programFolder = parsed.folder;
+  parsed.settings.userId = parsed.console.userId;
   return parsed;
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <optional>
-#include <set>
 
 #include "job/download_worker.h"
+#include "job/video_record.h"
 #include "json/json_document.h"
 
 namespace vidlark {
@@ -18,13 +18,6 @@ class DownloadJob {
   // How a step ends: the job goes on, has ended (its message shown), or was cancelled.
   enum class Flow { Continue, Ended, Cancelled };
 
-  // Per-video processing of the item at `index` of the page's items.
-  Flow ProcessVideo(JsonDocument& items, std::int32_t index);
-  // Adds the video's row; nullopt when cancelled.
-  std::optional<std::int32_t> AddVideoRow(const VideoFields& fields);
-  // Saves the video of `row` into the user's folder and writes its status.
-  Flow SaveVideo(std::int32_t row);
-
  private:
   // Waits out a pause; false once cancelled. Called before every request,
   // every write to the window and every file.
@@ -32,19 +25,26 @@ class DownloadJob {
   // Writes "开始下载" and shows the message; the job has ended.
   Flow EndJob(const Text& message, JobOutcome outcome);
   void RunLoop();
-  // A web request, tried again while it gets no answer or a 5xx.
+  // Per-video processing of the item at `index` of the page's items.
+  Flow ProcessVideo(JsonDocument& items, std::int32_t index);
+  // Fills the record's share-page fields and where its file goes; nullopt when cancelled.
+  std::optional<VideoRecord> CompleteFromSharePage(VideoRecord video);
+  // Whether the date filter ends the job at this video; nullopt when it does
+  // not, else how the job ended.
+  std::optional<Flow> ApplyDateFilter(const VideoRecord& video);
+  // Saves the video's file and writes its final status into its row.
+  Flow SaveVideo(VideoRecord& video);
+  Flow SetStatus(VideoRecord& video, VideoStatus status);
+  // A web request, tried again as the retry policy says.
   ByteBuffer Fetch(const Text& url, const Text& headerLines = Text());
-  // Waits before another try; false once cancelled. Time while paused does not count.
-  bool WaitBeforeRetry(std::chrono::milliseconds wait) const;
-  bool SetCell(std::int32_t row, ListColumn column, const Text& text);
 
   JobWindow& window_;
   const JobSettings& settings_;
   const RunControl& control_;
-  VideoFields fields_;
+  // The user's folder, from the user ID the job started with.
+  const std::filesystem::path userFolder_;
+  bool userFolderTidied_ = false;
   JobOutcome outcome_ = JobOutcome::Cancelled;
-  // Folders already rid of an earlier run's temporary files.
-  std::set<std::filesystem::path> tidiedFolders_;
 };
 
 }  // namespace vidlark

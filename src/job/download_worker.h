@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
 #include "job/job_window.h"
+#include "job/retry_policy.h"
 #include "net/media_download.h"
 #include "util/run_control.h"
 #include "util/text.h"
@@ -23,6 +23,9 @@ constexpr std::int32_t kMaxListPages = 10000;
 struct JobSettings {
   // Scheme and host of the service, e.g. "https://www.vidlark.com".
   Text serviceUrl;
+  // The user ID as typed when the job started: every list page and every file
+  // of the job uses it, whatever is typed meanwhile.
+  Text userId;
   // The folder that holds the program; files go below "视频保存" in it.
   std::filesystem::path programFolder;
   // Pause and cancel; the window's thread decides, the worker obeys.
@@ -30,17 +33,9 @@ struct JobSettings {
   // Settings of the media downloads (tests shorten limits or add trust).
   MediaDownloadSettings media;
   std::int32_t maxListPages = kMaxListPages;
-  // A request that gets no answer or a 5xx is tried again after each of these
-  // waits in turn (a pause holds them, a cancel ends them); empty: no retry.
-  std::vector<std::chrono::milliseconds> retryWaits{std::chrono::seconds(1), std::chrono::seconds(2),
-                                                    std::chrono::seconds(4)};
-};
-
-// The worker's record of the current video.
-struct VideoFields {
-  Text description;
-  Text publishTime;  // Unix time in whole seconds, as cut from the share page
-  Text videoUrl;
+  // A request worth another try (see WorthAnotherTry) is tried again after
+  // each of these waits in turn; empty: no retry.
+  RetryWaits retryWaits = kDefaultRetryWaits;
 };
 
 // How a job ended, for front-ends that act on it (an exit status, say); the

@@ -1,11 +1,13 @@
-// What the download job uses of the main window, and nothing more. The Qt
-// window implements it for the program, the console runner for terminals, and
-// tests implement it headless. Every call comes from the worker's thread;
-// texts cross as code page 936 Text.
+// What the download job uses of the main window, and nothing more: the job
+// writes to it and never reads back what it wrote. The Qt window implements it
+// for the program, the console runner for terminals, and tests implement it
+// headless. Every call comes from the worker's thread; texts cross as code
+// page 936 Text.
 #pragma once
 
 #include <cstdint>
 
+#include "job/video_record.h"
 #include "net/media_download.h"
 #include "util/run_control.h"
 #include "util/text.h"
@@ -27,8 +29,6 @@ class JobWindow {
  public:
   virtual ~JobWindow() = default;
 
-  // 编辑框1: the user ID as typed.
-  virtual Text UserIdText() = 0;
   // 选择框1: "stop at the first video older than this date" ticked.
   virtual bool DateFilterChecked() = 0;
   // 日期框1: the chosen date and time.
@@ -36,13 +36,12 @@ class JobWindow {
   // 按钮_开始采集.
   virtual void SetStartButtonCaption(const Text& caption) = 0;
 
-  // 超级列表框1: appends an empty row and returns its index, counted from 0.
-  virtual std::int32_t AddListRow() = 0;
-  virtual void SetListCell(std::int32_t row, ListColumn column, const Text& text) = 0;
-  // The cell's whole text, whatever its length.
-  virtual Text ListCell(std::int32_t row, ListColumn column) = 0;
-  // Repaints the list at once and scrolls it to its last row.
-  virtual void RepaintAndScrollListToBottom() = 0;
+  // 超级列表框1: appends the video's row (its number, description, publish
+  // time text, media URL and status), repaints the list at once and scrolls it
+  // to its last row. Returns the row's index, counted from 0.
+  virtual std::int32_t AddVideoRow(const VideoRecord& video) = 0;
+  // The row's status changed (from Downloading to a final one).
+  virtual void SetVideoStatus(std::int32_t row, VideoStatus status) = 0;
 
   // How far the file of `row` has got while it downloads. Called often from
   // inside the transfer: it must only record the figures and return at once.

@@ -12,10 +12,19 @@ bool IsDirectory(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, error);
 }
 
+namespace {
+
+Text SaveFolderName() { return Local("视频保存"); }
+
+}  // namespace
+
+std::filesystem::path UserFolder(const std::filesystem::path& runDirectory, const Text& userId) {
+  return PathUnder(runDirectory, SaveFolderName() + kPathSeparator + userId);
+}
+
 void CreateSaveFolders(const std::filesystem::path& runDirectory, const Text& userId) {
-  const Text saveFolder = Local("视频保存");
-  for (const Text& relative : {saveFolder, saveFolder + kPathSeparator + userId}) {
-    std::filesystem::path folder = PathUnder(runDirectory, relative);
+  for (const std::filesystem::path& folder :
+       {PathUnder(runDirectory, SaveFolderName()), UserFolder(runDirectory, userId)}) {
     std::error_code ignored;
     if (!IsDirectory(folder)) std::filesystem::create_directory(folder, ignored);
   }

@@ -9,6 +9,10 @@
 
 namespace vidlark {
 
+// The user's folder: "<runDirectory>/视频保存/<userId>", the user ID taken as
+// typed (a separator in it names a deeper folder).
+std::filesystem::path UserFolder(const std::filesystem::path& runDirectory, const Text& userId);
+
 // True only when the path names an existing directory.
 bool IsDirectory(const std::filesystem::path& path);
 

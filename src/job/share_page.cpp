@@ -1,5 +1,7 @@
 #include "job/share_page.h"
 
+#include <charconv>
+
 #include "util/code_page.h"
 
 namespace vidlark {
@@ -9,20 +11,19 @@ SharePageFields CutSharePage(const Text& pageText) {
   static const Text noDescription = Local("无视频描述");
   SharePageFields fields;
   // Characters code page 936 cannot hold came out as "?": they go with the real ones.
-  fields.description = ReplaceMany(TextBetween(pageText, "ShareAppDesc\" value=\"", "\" />"), std::nullopt,
-                                   std::nullopt, std::nullopt, "?", "");
+  fields.description = ReplaceAll(TextBetween(pageText, "ShareAppDesc\" value=\"", "\" />"), "?", "");
   fields.publishTime = TextBetween(pageText, "create_time\":", ",");
   if (fields.description == privatePlaceholder) fields.description = noDescription;
   return fields;
 }
 
 std::optional<std::int64_t> PublishSeconds(const Text& publishTime) {
-  if (publishTime.empty() || publishTime.size() > 18) return std::nullopt;
+  // Digits only: from_chars would also take a leading minus sign.
+  if (publishTime.empty() || publishTime.size() > 18 || publishTime.front() == '-') return std::nullopt;
   std::int64_t value = 0;
-  for (char c : publishTime) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
+  const char* end = publishTime.data() + publishTime.size();
+  auto [stop, error] = std::from_chars(publishTime.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
   return value;
 }
 

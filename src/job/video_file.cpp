@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "job/mp4_boxes.h"
+#include "job/retry_policy.h"
 
 namespace vidlark {
 namespace {
@@ -57,11 +58,6 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
-bool WorthRetrying(const MediaDownloadResult& result) {
-  // No answer at all, a 5xx, or a 2xx whose transfer broke off.
-  return result.status == 0 || result.status >= 500 || (result.status >= 200 && result.status <= 299);
-}
-
 }  // namespace
 
 bool FileExists(const std::filesystem::path& path) {
@@ -79,32 +75,33 @@ void RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
   }
 }
 
-SaveOutcome SaveMediaFile(const Text& url, const std::filesystem::path& finalPath,
-                          const MediaDownloadSettings& settings, const RunControl& control) {
-  if (url.empty()) return SaveOutcome::Failed;
+SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath, const MediaDownloadSettings& settings,
+                         const RunControl& control) {
+  const SaveResult failed{SaveOutcome::Failed, false};
+  const SaveResult transient{SaveOutcome::Failed, true};
+  if (url.empty()) return failed;
   TemporaryFile temporary(TemporaryPathBeside(finalPath));
   MediaDownloadResult result;
   bool writeFailed = false;
   {
     std::ofstream file(temporary.path(), std::ios::binary | std::ios::trunc);
-    if (!file) return SaveOutcome::Failed;
+    if (!file) return failed;
     result = DownloadMedia(url, file, settings, &control);
     file.close();
     writeFailed = file.fail();
   }
-  if (result.outcome == MediaDownloadOutcome::Cancelled) return SaveOutcome::Cancelled;
-  if (writeFailed) return SaveOutcome::Failed;  // the disk, not the network: another try would not help
+  if (result.outcome == MediaDownloadOutcome::Cancelled) return {SaveOutcome::Cancelled, false};
+  if (writeFailed) return failed;  // the disk, not the network: another try would not help
   if (result.outcome != MediaDownloadOutcome::Complete) {
-    return WorthRetrying(result) ? SaveOutcome::Transient : SaveOutcome::Failed;
+    // Not complete: no answer, an error status, or a 2xx body that broke off.
+    return WorthAnotherTry({result.status, false}) ? transient : failed;
   }
   // An empty body is no video either: storing it would make later runs skip it for ever.
-  if (result.bytesWritten == 0) return SaveOutcome::Failed;
+  if (result.bytesWritten == 0) return failed;
   // Without an announced length a closed connection ends the body, whole or
   // cut: an MP4 file tells which by its boxes.
-  if (!result.lengthAnnounced && CheckMp4Boxes(temporary.path()) == Mp4Check::Truncated) {
-    return SaveOutcome::Transient;
-  }
-  return temporary.RenameTo(finalPath) ? SaveOutcome::Saved : SaveOutcome::Failed;
+  if (!result.lengthAnnounced && CheckMp4Boxes(temporary.path()) == Mp4Check::Truncated) return transient;
+  return temporary.RenameTo(finalPath) ? SaveResult{SaveOutcome::Saved, false} : failed;
 }
 
 }  // namespace vidlark

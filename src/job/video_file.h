@@ -13,15 +13,21 @@ namespace vidlark {
 
 enum class SaveOutcome {
   Saved,
-  Failed,     // final: an error status, an empty body, a write that failed
-  Transient,  // no answer, a reset or cut transfer, a 5xx status: worth another try
+  Failed,
   Cancelled,
+};
+
+struct SaveResult {
+  SaveOutcome outcome = SaveOutcome::Failed;
+  // A failure the retry policy counts as passing (no answer, a 5xx, a cut
+  // body); a failure of our own (the disk, an empty URL) never is.
+  bool worthAnotherTry = false;
 };
 
 // Downloads `url` into `finalPath`. On anything but a complete, non-empty 2xx
 // body nothing is left behind under either name.
-SaveOutcome SaveMediaFile(const Text& url, const std::filesystem::path& finalPath,
-                          const MediaDownloadSettings& settings, const RunControl& control);
+SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath, const MediaDownloadSettings& settings,
+                         const RunControl& control);
 
 // True when a file or folder of that name exists.
 bool FileExists(const std::filesystem::path& path);

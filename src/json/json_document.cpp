@@ -83,9 +83,7 @@ ScriptValue JsonDocument::Eval(const Text& script) { return engine_ ? engine_->E
 
 Text JsonDocument::MemberTarget(const Text& path) const { return Root() + "." + path; }
 
-Text JsonDocument::MemberOrRootTarget(const Text& path) const {
-  return path.empty() ? Root() : Root() + "." + path;
-}
+Text JsonDocument::MemberOrRootTarget(const Text& path) const { return path.empty() ? Root() : Root() + "." + path; }
 
 Text JsonDocument::SubscriptAwareTarget(const Text& path) const {
   return !path.empty() && path[0] == '[' ? Root() + path : Root() + "." + path;
@@ -165,16 +163,14 @@ void JsonDocument::ResetRoot(std::int32_t kind) {
   }
 }
 
-void JsonDocument::SetRoot(const Text& value, bool valueIsScript) {
-  Eval(Root() + "=" + Quoted(value, valueIsScript));
-}
+void JsonDocument::SetRoot(const Text& value, bool valueIsScript) { Eval(Root() + "=" + Quoted(value, valueIsScript)); }
 
 bool JsonDocument::HasValue(const Text& path) { return Eval(MemberTarget(path) + " !=null").AsBool(); }
 
 std::int32_t JsonDocument::GetKeys(std::vector<Text>& keys, const Text& path) {
   Text names = Eval("var ary=''; for (var key in " + MemberOrRootTarget(path) + ") {ary=ary+ key+','; }").AsText();
-  names = ReplaceMany(names, std::nullopt, std::nullopt, true, "toJSONString,", "");
-  names = ReplaceMany(names, std::nullopt, std::nullopt, true, "parseJSON,", "");
+  names = ReplaceAll(names, "toJSONString,", "", true);
+  names = ReplaceAll(names, "parseJSON,", "", true);
   Eval("ary=null");
   keys = SplitText(names, ",");
   return static_cast<std::int32_t>(keys.size());

@@ -13,9 +13,8 @@ Text CollectResponseCookies(const Text& responseHeaders) {
   Text result;
   for (const Text& line : SplitText(responseHeaders, "\r\n")) {
     if (FindText(line, "Set-Cookie") == -1) continue;
-    Text piece = FindText(line, ";") != -1
-                     ? TextBetween(line, "Set-Cookie:", ";")
-                     : ReplaceMany(line, std::nullopt, std::nullopt, std::nullopt, "Set-Cookie:", "");
+    Text piece =
+        FindText(line, ";") != -1 ? TextBetween(line, "Set-Cookie:", ";") : ReplaceAll(line, "Set-Cookie:", "");
     result += TrimSpaces(piece) + "; ";
   }
   return DropLastBytes(result, 2);

@@ -82,8 +82,7 @@ ByteBuffer WebRequest(const Text& Url, WebRequestOptions& options) {
   }
 
   ByteBuffer body = request->ResponseBody();
-  options.ResponseHeaders = ReplaceMany(request->GetAllResponseHeaders(), std::nullopt, std::nullopt, std::nullopt,
-                                        "Set-Cookie", "Set-Cookie");
+  options.ResponseHeaders = ReplaceAll(request->GetAllResponseHeaders(), "Set-Cookie", "Set-Cookie");
   options.Status = request->Status();
   options.ResponseCookies = CollectResponseCookies(options.ResponseHeaders);
   CookieMerge(options.Cookies, options.ResponseCookies);

@@ -39,6 +39,23 @@ bool RunControl::WaitWhilePaused() const {
   return !cancelled_;
 }
 
+bool RunControl::WaitFor(std::chrono::steady_clock::duration duration) const {
+  using Clock = std::chrono::steady_clock;
+  std::unique_lock lock(mutex_);
+  Clock::duration left = duration;
+  while (!cancelled_) {
+    if (paused_) {
+      changed_.wait(lock, [this] { return !paused_ || cancelled_; });
+      continue;
+    }
+    if (left <= Clock::duration::zero()) return true;
+    Clock::time_point started = Clock::now();
+    changed_.wait_until(lock, started + left, [this] { return paused_ || cancelled_; });
+    left -= Clock::now() - started;
+  }
+  return false;
+}
+
 const RunControl* RunControl::Current() { return currentControl; }
 
 RunControl::Scope::Scope(const RunControl* control) : previous_(currentControl) { currentControl = control; }

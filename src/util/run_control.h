@@ -4,6 +4,7 @@
 // deciding side never waits on the worker.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -20,6 +21,10 @@ class RunControl {
 
   // Blocks while paused. Returns false once cancelled (at once when it already is).
   bool WaitWhilePaused() const;
+
+  // Waits `duration` of running time: time spent paused does not count. Returns
+  // true when it has passed, false at once when cancelled.
+  bool WaitFor(std::chrono::steady_clock::duration duration) const;
 
   // The control in force on the calling thread; network transfers started on a
   // thread observe it without being handed it. nullptr when none is set.

@@ -24,8 +24,8 @@ size_t CharacterLength(std::string_view text, size_t pos) {
 size_t SkipFor(int start) { return start > 1 ? static_cast<size_t>(start) - 1 : 0; }
 
 // The replacement rule for one find/replacement pair.
-Text ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement, std::optional<int> count,
-                int start, bool matchCase) {
+Text ApplyReplacementRule(std::string_view text, std::string_view find, std::string_view replacement,
+                          std::optional<int> count, int start, bool matchCase) {
   size_t skip = SkipFor(start);
   if (text.empty() || find.empty() || skip >= text.size() || (count && *count == 0)) return Text(text);
   const bool limited = count && *count > 0;
@@ -50,7 +50,7 @@ Text ReplaceAll(std::string_view text, std::string_view find, std::string_view r
 
 Text WithQuoteMarkers(std::string_view marker) {
   static const Text kQuoteMarker = Local("#引号");
-  return ReplaceAll(marker, kQuoteMarker, "\"", std::nullopt, 1, true);
+  return ApplyReplacementRule(marker, kQuoteMarker, "\"", std::nullopt, 1, true);
 }
 
 bool IsSpaceAt(std::string_view text, size_t pos) {
@@ -179,8 +179,12 @@ Text ReplaceMany(std::string_view source, std::optional<int> count, std::optiona
                                         {find3, replacement3},
                                         {find4, replacement4},
                                         {find5, replacement5}};
-  for (const auto& pair : pairs) result = ReplaceAll(result, pair[0], pair[1], count, from, exact);
+  for (const auto& pair : pairs) result = ApplyReplacementRule(result, pair[0], pair[1], count, from, exact);
   return result;
+}
+
+Text ReplaceAll(std::string_view source, std::string_view find, std::string_view replacement, bool matchCase) {
+  return ApplyReplacementRule(source, find, replacement, std::nullopt, 1, matchCase);
 }
 
 Text Utf8ToLocal(const ByteBuffer& bytes) {

@@ -58,6 +58,10 @@ Text ReplaceMany(std::string_view source, std::optional<int> count, std::optiona
                  std::string_view replacement3 = {}, std::string_view find4 = {}, std::string_view replacement4 = {},
                  std::string_view find5 = {}, std::string_view replacement5 = {});
 
+// Every occurrence of `find` replaced, as ReplaceMany does with one pair and
+// no count or start: letters compared without regard to case unless `matchCase`.
+Text ReplaceAll(std::string_view source, std::string_view find, std::string_view replacement, bool matchCase = false);
+
 // UTF-8 bytes from the network as Text: characters code page 936 cannot hold
 // come out as "?", and the text ends at the first zero byte.
 Text Utf8ToLocal(const ByteBuffer& bytes);

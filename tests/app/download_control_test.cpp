@@ -93,6 +93,24 @@ TEST_F(WindowTest, ANewJobBesideAnOpenMessagePausesOnlyTheNewOne) {
   EXPECT_EQ(Rows(), 6) << "the list was cleared for the new job";
 }
 
+TEST_F(WindowTest, EditingTheUserIdMidJobChangesNeitherItsPagesNorItsFolder) {
+  std::vector<FakeVideo> videos;
+  for (int n = 1; n <= 25; ++n) videos.push_back(Video(n));
+  service.SetVideos(videos);
+  auto* userId = Child<QLineEdit>("编辑框1");
+  userId->setText("123");
+  Press();
+  ASSERT_TRUE(WaitUntil([this] { return Rows() >= 1; }));
+  userId->setText("456");  // typed while the first page's videos are saved
+  fs::create_directories(SaveFolder() / "456");
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  auto lists = service.targets("/share/load_videos/");
+  ASSERT_EQ(lists.size(), 2u);
+  for (const std::string& list : lists) EXPECT_NE(list.find("user_id=123&"), std::string::npos) << list;
+  EXPECT_EQ(std::distance(fs::directory_iterator(SaveFolder() / "123"), fs::directory_iterator()), 25);
+  EXPECT_TRUE(fs::is_empty(SaveFolder() / "456"));
+}
+
 TEST_F(WindowTest, SaveFoldersAreMadeOneLevelEachAndTheJobStartsRegardless) {
   struct Case {
     const char* name;

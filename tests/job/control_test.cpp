@@ -25,7 +25,7 @@ TEST_F(JobTest, PauseHoldsRequestsAndRowsUntilResumed) {
   control.Resume();
   job.join();
   EXPECT_EQ(window.rowCount(), 6);
-  for (int row = 0; row < 6; ++row) EXPECT_EQ(window.cell(row, 4), "完成下载");
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(window.cell(row, ListColumn::Status), "完成下载");
   EXPECT_EQ(window.messages(), (std::vector<std::string>{"下载完成"}));
 }
 
@@ -41,7 +41,6 @@ TEST_F(JobTest, CancelReturnsPromptly) {
         Case{"message open", MediaFault::None, false, true}}) {
     RunControl fresh;
     RecordingWindow window2;
-    window2.SetUserId("123");
     window2.HoldMessages(c.holdMessage);
     settings.control = &fresh;
     settings.media.stallLimit = 60s;

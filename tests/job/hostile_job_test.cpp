@@ -36,7 +36,6 @@ TEST_F(JobTest, TheDateFilterComparesWholeSeconds) {
     fs::remove_all(program.path() / fs::path(u8"视频保存"));
     UserFolder();
     RecordingWindow fresh;
-    fresh.SetUserId("123");
     fresh.SetDateFilter(true, c.filterDay + 0.5);
     EXPECT_EQ(DownloadWorker(fresh, settings), JobOutcome::Finished) << c.name;
     EXPECT_EQ(fresh.rowCount(), c.rows) << c.name;
@@ -53,7 +52,7 @@ TEST_F(JobTest, VideosWithoutAPublishTimeAreListedButNotSaved) {
   fs::path folder = UserFolder();
   RunJob();
   ASSERT_EQ(window.rowCount(), 3);
-  for (int row = 0; row < 3; ++row) EXPECT_EQ(window.cell(row, 4), "下载失败") << row;
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(window.cell(row, ListColumn::Status), "下载失败") << row;
   EXPECT_TRUE(service.targets("/media/").empty()) << "no request for their media";
   EXPECT_TRUE(FileNames(folder).empty());
   // Once the service tells their times, the next run saves them.
@@ -65,7 +64,6 @@ TEST_F(JobTest, VideosWithoutAPublishTimeAreListedButNotSaved) {
   videos[2].createTime = "1504681202";
   service.SetVideos(videos);
   RecordingWindow again;
-  again.SetUserId("123");
   DownloadWorker(again, settings);
   EXPECT_EQ(FileNames(folder).size(), 3u);
 }
@@ -77,7 +75,7 @@ TEST_F(JobTest, ASeparatorAfterALoneEuroSignStillCounts) {
   fs::path folder = UserFolder();
   fs::create_directory(folder / fs::path(u8"€"));
   RunJob();
-  EXPECT_EQ(window.cell(0, 4), "下载失败");
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
   EXPECT_TRUE(service.targets("/media/").empty());
   EXPECT_TRUE(FileNames(folder / fs::path(u8"€")).empty()) << "a description never names a folder";
 }
@@ -113,10 +111,9 @@ TEST_F(JobTest, TransientFailuresAreTriedAgain) {
     return (target.size() + static_cast<size_t>(attempt)) % 2 == 0 ? Flake::ServerError : Flake::Drop;
   });
   RecordingWindow again;
-  again.SetUserId("123");
   EXPECT_EQ(DownloadWorker(again, settings), JobOutcome::Finished);
   ASSERT_EQ(again.rowCount(), 25);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(again.cell(row, 4), "完成下载") << row;
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(again.cell(row, ListColumn::Status), "完成下载") << row;
   EXPECT_EQ(FileNames(folder).size(), 25u);
   // Each target was asked for again right after it failed, in the same order as before.
   Calls retried = service.targets("/");
@@ -139,8 +136,8 @@ TEST_F(JobTest, RetriesEndAtTheFourthTryAndNeverFor4xx) {
   });
   UserFolder();
   RunJob();
-  EXPECT_EQ(window.cell(0, 4), "下载失败");
-  EXPECT_EQ(window.cell(1, 4), "下载失败");
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
+  EXPECT_EQ(window.cell(1, ListColumn::Status), "下载失败");
   auto media = service.targets("/media/");
   EXPECT_EQ(std::count_if(media.begin(), media.end(), [](auto& t) { return t.starts_with("/media/1."); }), 4);
   EXPECT_EQ(std::count_if(media.begin(), media.end(), [](auto& t) { return t.starts_with("/media/2."); }), 1);
@@ -184,13 +181,14 @@ TEST(MediaWithoutLength, AnMp4IsTakenOnlyWhenItsBoxesAddUp) {
     const char* name;
     std::string body;
     SaveOutcome outcome;
+    bool worthAnotherTry;
   };
   const std::string whole = Mp4(5000);
   const Case cases[] = {
-      {"whole MP4", whole, SaveOutcome::Saved},
-      {"MP4 cut mid-box", whole.substr(0, 1000), SaveOutcome::Transient},
-      {"MP4 cut in a box header", whole.substr(0, whole.size() - 5000 - 3), SaveOutcome::Transient},
-      {"not an MP4: today's rule", std::string(1000, 'x'), SaveOutcome::Saved},
+      {"whole MP4", whole, SaveOutcome::Saved, false},
+      {"MP4 cut mid-box", whole.substr(0, 1000), SaveOutcome::Failed, true},
+      {"MP4 cut in a box header", whole.substr(0, whole.size() - 5000 - 3), SaveOutcome::Failed, true},
+      {"not an MP4: today's rule", std::string(1000, 'x'), SaveOutcome::Saved, false},
   };
   for (const Case& c : cases) {
     std::string body = c.body;
@@ -201,7 +199,9 @@ TEST(MediaWithoutLength, AnMp4IsTakenOnlyWhenItsBoxesAddUp) {
     TempFolder folder;
     RunControl control;
     fs::path target = folder.path() / "v.MP4";
-    EXPECT_EQ(SaveMediaFile(server.base() + "/v.mp4", target, {}, control), c.outcome) << c.name;
+    SaveResult saved = SaveMediaFile(server.base() + "/v.mp4", target, {}, control);
+    EXPECT_EQ(saved.outcome, c.outcome) << c.name;
+    EXPECT_EQ(saved.worthAnotherTry, c.worthAnotherTry) << c.name;
     EXPECT_EQ(fs::exists(target), c.outcome == SaveOutcome::Saved) << c.name;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()),
               c.outcome == SaveOutcome::Saved ? 1 : 0)

@@ -20,7 +20,7 @@ class JobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetClockLocaleReader(+[] { return true; });
-    window.SetUserId("123");
+    settings.userId = "123";
     settings.serviceUrl = service.base();
     settings.programFolder = program.path();
     settings.control = &control;

@@ -1,5 +1,6 @@
 #include "job_fixture.h"
 #include "json/script_engine.h"
+#include "util/code_page.h"
 
 namespace vidlark::testing {
 namespace {
@@ -35,7 +36,6 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
   };
   for (const Case& c : cases) {
     RecordingWindow fresh;
-    fresh.SetUserId("123");
     fresh.SetDateFilter(c.filter, CalendarToDateTime(2030, 1, 1));
     service.SetVideos({Video(1)});
     service.SetListOverride(c.list);
@@ -61,8 +61,8 @@ TEST_F(JobTest, RequestsPagesWithOffsetCountUserAndMaxTime) {
   // Rows are numbered across pages, and the last page's videos are all saved before the end.
   ASSERT_EQ(window.rowCount(), 25);
   for (int row = 0; row < 25; ++row) {
-    EXPECT_EQ(window.cell(row, 0), std::to_string(row + 1));
-    EXPECT_EQ(window.cell(row, 4), "完成下载");
+    EXPECT_EQ(window.cell(row, ListColumn::Number), std::to_string(row + 1));
+    EXPECT_EQ(window.cell(row, ListColumn::Status), "完成下载");
   }
   EXPECT_EQ(FileNames(UserFolder()).size(), 25u);
   EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载完成"}));
@@ -77,7 +77,7 @@ TEST_F(JobTest, SendsTheUserIdAsTyped) {
   // service reads back exactly what was typed.
   for (Case c : {Case{"12 ab", "user_id=12%20ab&"}, Case{"", "user_id=&"}, Case{"abc", "user_id=abc&"}}) {
     RecordingWindow fresh;
-    fresh.SetUserId(c.typed);
+    settings.userId = Local(c.typed);
     service.SetListOverride([](int) { return std::string(R"({"status_code":0,"extra":{"has_more":false}})"); });
     DownloadWorker(fresh, settings);
     std::string last = service.targets("/share/load_videos/").back();
@@ -120,24 +120,6 @@ TEST_F(JobTest, EndlessPagingIsBounded) {
   RunJob();
   EXPECT_EQ(service.targets("/share/load_videos/").size(), 5u);
   EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载失败"}));
-}
-
-TEST_F(JobTest, ReadsTheUserIdAfreshForEveryPage) {
-  std::vector<FakeVideo> videos;
-  for (int i = 1; i <= 22; ++i) videos.push_back(Video(i));
-  service.SetVideos(videos);
-  UserFolder("123");
-  UserFolder("456");
-  service.SetListOverride([this](int n) -> std::optional<std::string> {
-    if (n == 0) window.SetUserId("456");  // typed while the first page is on its way
-    return std::nullopt;
-  });
-  RunJob();
-  auto lists = service.targets("/share/load_videos/");
-  ASSERT_EQ(lists.size(), 2u);
-  EXPECT_NE(lists[1].find("user_id=456"), std::string::npos);
-  EXPECT_TRUE(FileNames(UserFolder("123")).empty());
-  EXPECT_EQ(FileNames(UserFolder("456")).size(), 22u);
 }
 
 TEST_F(JobTest, AJobMakesNoMoreEnginesThanThreads) {

@@ -18,11 +18,11 @@ TEST_F(JobTest, ListsAndSavesAVideo) {
   fs::path folder = UserFolder();
   RunJob();
   // The row: number, description, publish time, URL cut before "&line", status.
-  EXPECT_EQ(window.cell(0, 0), "1");
-  EXPECT_EQ(window.cell(0, 1), "abc");
-  EXPECT_EQ(window.cell(0, 2), "2017-9-05 14:03:27");
-  EXPECT_EQ(window.cell(0, 3), service.MediaUrl("66"));
-  EXPECT_EQ(window.cell(0, 4), "完成下载");
+  EXPECT_EQ(window.cell(0, ListColumn::Number), "1");
+  EXPECT_EQ(window.cell(0, ListColumn::Description), "abc");
+  EXPECT_EQ(window.cell(0, ListColumn::PublishTime), "2017-9-05 14:03:27");
+  EXPECT_EQ(window.cell(0, ListColumn::VideoUrl), service.MediaUrl("66"));
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "完成下载");
   EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"abc_2017-9-05 14-03-27.MP4"}));
   EXPECT_EQ(ReadFile(Under(folder, "abc_2017-9-05 14-03-27.MP4")), "media-bytes-of-66");
   // The download's progress reached the row's status, whole and with the announced size.
@@ -87,8 +87,8 @@ TEST_F(JobTest, TidiesDescriptions) {
   RunJob();
   ASSERT_EQ(window.rowCount(), 4);
   for (int row = 0; row < 4; ++row) {
-    EXPECT_EQ(window.cell(row, 1), cases[row].listed);
-    EXPECT_EQ(window.cell(row, 4), "完成下载");
+    EXPECT_EQ(window.cell(row, ListColumn::Description), cases[row].listed);
+    EXPECT_EQ(window.cell(row, ListColumn::Status), "完成下载");
   }
 }
 
@@ -103,13 +103,13 @@ TEST_F(JobTest, MissingPartsOfAVideo) {
   ASSERT_EQ(window.rowCount(), 2);
   // Without its share page a video has no description and no time: it is
   // listed, but not saved, since every such video would get the same name.
-  EXPECT_EQ(window.cell(0, 1), "");
+  EXPECT_EQ(window.cell(0, ListColumn::Description), "");
   const std::string noTime = GbkToUtf8(TimestampToText(""));  // the epoch in the machine's local time
-  EXPECT_EQ(window.cell(0, 2), noTime);
-  EXPECT_EQ(window.cell(0, 4), "下载失败");
+  EXPECT_EQ(window.cell(0, ListColumn::PublishTime), noTime);
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
   // Without a media URL nothing can be saved.
-  EXPECT_EQ(window.cell(1, 3), "");
-  EXPECT_EQ(window.cell(1, 4), "下载失败");
+  EXPECT_EQ(window.cell(1, ListColumn::VideoUrl), "");
+  EXPECT_EQ(window.cell(1, ListColumn::Status), "下载失败");
   EXPECT_TRUE(FileNames(folder).empty());
 }
 
@@ -146,11 +146,10 @@ TEST_F(JobTest, SecondRunSkipsExistingFilesWithoutARequest) {
   fs::path first = Under(folder, "video 1_2017-9-06 15-00-01.MP4");
   std::ofstream(first, std::ios::binary | std::ios::trunc) << "the user's own";
   RecordingWindow again;
-  again.SetUserId("123");
   DownloadWorker(again, settings);
   EXPECT_EQ(service.targets("/media/").size(), 2u);
-  EXPECT_EQ(again.cell(0, 4), "完成下载");
-  EXPECT_EQ(again.cell(1, 4), "完成下载");
+  EXPECT_EQ(again.cell(0, ListColumn::Status), "完成下载");
+  EXPECT_EQ(again.cell(1, ListColumn::Status), "完成下载");
   EXPECT_EQ(ReadFile(first), "the user's own");  // found files are never rewritten
 }
 
@@ -165,14 +164,13 @@ TEST_F(JobTest, FailedDownloadsLeaveNoFileAndAreTriedAgain) {
   fs::path folder = UserFolder();
   RunJob();
   ASSERT_EQ(window.rowCount(), 4);
-  for (int row = 0; row < 4; ++row) EXPECT_EQ(window.cell(row, 4), "下载失败") << row;
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(window.cell(row, ListColumn::Status), "下载失败") << row;
   EXPECT_TRUE(FileNames(folder).empty()) << "no file, final or temporary, is left behind";
 
   for (const char* id : {"1", "2", "3", "4"}) service.SetMediaFault(id, MediaFault::None);
   RecordingWindow again;
-  again.SetUserId("123");
   DownloadWorker(again, settings);
-  for (int row = 0; row < 4; ++row) EXPECT_EQ(again.cell(row, 4), "完成下载") << row;
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(again.cell(row, ListColumn::Status), "完成下载") << row;
   EXPECT_EQ(FileNames(folder).size(), 4u);
 }
 
@@ -184,8 +182,8 @@ TEST_F(JobTest, DescriptionsNeverNameAFolder) {
   service.SetVideos({slash, backslash});
   fs::path folder = UserFolder();
   RunJob();
-  EXPECT_EQ(window.cell(0, 4), "下载失败");
-  EXPECT_EQ(window.cell(1, 4), "下载失败");
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
+  EXPECT_EQ(window.cell(1, ListColumn::Status), "下载失败");
   EXPECT_TRUE(FileNames(folder).empty());
   EXPECT_EQ(FileNames(program.path()), (std::vector<std::string>{"视频保存"}));
   EXPECT_TRUE(service.targets("/media/").empty());
@@ -198,7 +196,7 @@ TEST_F(JobTest, SavesANameNearTheLengthLimit) {
   service.SetVideos({video});
   fs::path folder = UserFolder();
   RunJob();
-  EXPECT_EQ(window.cell(0, 4), "完成下载");
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "完成下载");
   auto names = FileNames(folder);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].size(), 255u);
@@ -207,7 +205,7 @@ TEST_F(JobTest, SavesANameNearTheLengthLimit) {
 TEST_F(JobTest, MissingUserFolderFails) {
   service.SetVideos({Video(1)});
   RunJob();  // nobody created 视频保存/123
-  EXPECT_EQ(window.cell(0, 4), "下载失败");
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
   EXPECT_FALSE(fs::exists(program.path() / fs::path(u8"视频保存")));
 }
 

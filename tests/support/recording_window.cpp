@@ -6,11 +6,6 @@
 
 namespace vidlark::testing {
 
-void RecordingWindow::SetUserId(const std::string& utf8) {
-  std::lock_guard lock(mutex_);
-  userId_ = Local(utf8);
-}
-
 void RecordingWindow::SetDateFilter(bool checked, DateTime value) {
   std::lock_guard lock(mutex_);
   filter_ = checked;
@@ -38,11 +33,18 @@ std::vector<std::string> RecordingWindow::messages() const {
   return messages_;
 }
 
-std::string RecordingWindow::cell(int row, int column) const {
+std::string RecordingWindow::cell(int row, ListColumn column) const {
   std::lock_guard lock(mutex_);
   if (row < 0 || row >= static_cast<int>(rows_.size())) return std::string();
-  auto found = rows_[static_cast<size_t>(row)].find(column);
-  return found == rows_[static_cast<size_t>(row)].end() ? std::string() : GbkToUtf8(found->second);
+  const auto& cells = rows_[static_cast<size_t>(row)].cells;
+  auto found = cells.find(column);
+  return found == cells.end() ? std::string() : GbkToUtf8(found->second);
+}
+
+VideoStatus RecordingWindow::status(int row) const {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return VideoStatus::Downloading;
+  return rows_[static_cast<size_t>(row)].status;
 }
 
 int RecordingWindow::rowCount() const {
@@ -65,11 +67,6 @@ bool RecordingWindow::WaitForRows(int rows, std::chrono::milliseconds timeout) c
   return changed_.wait_for(lock, timeout, [&] { return static_cast<int>(rows_.size()) >= rows; });
 }
 
-Text RecordingWindow::UserIdText() {
-  std::lock_guard lock(mutex_);
-  return userId_;
-}
-
 bool RecordingWindow::DateFilterChecked() {
   std::lock_guard lock(mutex_);
   return filter_;
@@ -87,34 +84,32 @@ void RecordingWindow::SetStartButtonCaption(const Text& caption) {
   changed_.notify_all();
 }
 
-std::int32_t RecordingWindow::AddListRow() {
+std::int32_t RecordingWindow::AddVideoRow(const VideoRecord& video) {
   std::lock_guard lock(mutex_);
-  rows_.emplace_back();
-  auto row = static_cast<std::int32_t>(rows_.size() - 1);
+  auto row = static_cast<std::int32_t>(rows_.size());
+  rows_.push_back(Row{{}, video.status});
   calls_.push_back("row " + std::to_string(row));
+  RecordCell(row, ListColumn::Number, std::to_string(row + 1));
+  RecordCell(row, ListColumn::Description, video.description);
+  RecordCell(row, ListColumn::PublishTime, video.publishTimeText);
+  RecordCell(row, ListColumn::VideoUrl, video.mediaUrl);
+  RecordCell(row, ListColumn::Status, StatusText(video.status));
+  calls_.push_back("repaint");
   changed_.notify_all();
   return row;
 }
 
-void RecordingWindow::SetListCell(std::int32_t row, ListColumn listColumn, const Text& text) {
-  int column = static_cast<int>(listColumn);
+void RecordingWindow::SetVideoStatus(std::int32_t row, VideoStatus status) {
   std::lock_guard lock(mutex_);
-  if (row >= 0 && row < static_cast<std::int32_t>(rows_.size())) rows_[static_cast<size_t>(row)][column] = text;
-  calls_.push_back("cell " + std::to_string(row) + " " + std::to_string(column) + " " + GbkToUtf8(text));
+  if (row >= 0 && row < static_cast<std::int32_t>(rows_.size())) rows_[static_cast<size_t>(row)].status = status;
+  RecordCell(row, ListColumn::Status, StatusText(status));
   changed_.notify_all();
 }
 
-Text RecordingWindow::ListCell(std::int32_t row, ListColumn listColumn) {
-  int column = static_cast<int>(listColumn);
-  std::lock_guard lock(mutex_);
-  if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return Text();
-  auto found = rows_[static_cast<size_t>(row)].find(column);
-  return found == rows_[static_cast<size_t>(row)].end() ? Text() : found->second;
-}
-
-void RecordingWindow::RepaintAndScrollListToBottom() {
-  std::lock_guard lock(mutex_);
-  calls_.push_back("repaint");
+void RecordingWindow::RecordCell(std::int32_t row, ListColumn column, const Text& text) {
+  if (row >= 0 && row < static_cast<std::int32_t>(rows_.size())) rows_[static_cast<size_t>(row)].cells[column] = text;
+  calls_.push_back("cell " + std::to_string(row) + " " + std::to_string(static_cast<int>(column)) + " " +
+                   GbkToUtf8(text));
 }
 
 void RecordingWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {

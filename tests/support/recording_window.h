@@ -15,47 +15,48 @@ namespace vidlark::testing {
 class RecordingWindow : public JobWindow {
  public:
   // What the user has set; may change while a job runs.
-  void SetUserId(const std::string& utf8);
   void SetDateFilter(bool checked, DateTime value);
   // Makes ShowMessage wait until ReleaseMessages or a cancel, as a real box waits for OK.
   void HoldMessages(bool hold);
   void ReleaseMessages();
 
-  // The calls so far, as UTF-8 lines: "caption 开始下载", "row 0", "cell 0 4 正在下载",
-  // "repaint", "message 信息：|下载完成".
+  // The calls so far, as UTF-8 lines: "caption 开始下载", "message 信息：|下载完成".
+  // A video's row shows as the cells it fills, "row 0", "cell 0 0 1" ... "cell
+  // 0 4 正在下载", "repaint", and a change of status as "cell 0 4 完成下载".
   std::vector<std::string> calls() const;
   std::vector<std::string> messages() const;
   // Cell text as UTF-8.
-  std::string cell(int row, int column) const;
+  std::string cell(int row, ListColumn column) const;
+  VideoStatus status(int row) const;
   int rowCount() const;
   std::string caption() const;
   // Waits until a message has been shown; false after `timeout`.
   bool WaitForMessage(std::chrono::milliseconds timeout) const;
   bool WaitForRows(int rows, std::chrono::milliseconds timeout) const;
 
-  Text UserIdText() override;
   bool DateFilterChecked() override;
   DateTime DateFilterValue() override;
   void SetStartButtonCaption(const Text& caption) override;
-  std::int32_t AddListRow() override;
-  void SetListCell(std::int32_t row, ListColumn column, const Text& text) override;
-  Text ListCell(std::int32_t row, ListColumn column) override;
-  void RepaintAndScrollListToBottom() override;
+  std::int32_t AddVideoRow(const VideoRecord& video) override;
+  void SetVideoStatus(std::int32_t row, VideoStatus status) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   // The latest progress reported for a row (received 0 and no total when none).
   MediaDownloadProgress progress(int row) const;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 
  private:
-  void Record(const std::string& line);
+  struct Row {
+    std::map<ListColumn, Text> cells;
+    VideoStatus status = VideoStatus::Downloading;
+  };
+  void RecordCell(std::int32_t row, ListColumn column, const Text& text);
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  Text userId_;
   bool filter_ = false;
   DateTime filterValue_ = 0;
   std::string caption_;
-  std::vector<std::map<int, Text>> rows_;
+  std::vector<Row> rows_;
   std::map<int, MediaDownloadProgress> progress_;
   std::vector<std::string> calls_;
   std::vector<std::string> messages_;

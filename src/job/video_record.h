@@ -1,0 +1,37 @@
+// One video on its way through a job: read from its list item, completed once
+// from its share page, listed, and saved from this record. Nothing of it is
+// read back from the window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "job/video_status.h"
+#include "util/text.h"
+
+namespace vidlark {
+
+struct VideoRecord {
+  // From the list item.
+  Text id;        // "id" as the JSON reading gives it, put into the share-page URL unchanged
+  Text mediaUrl;  // "video.url_list[0]" cut before its first "&line"; empty when either is missing
+
+  // From the share page.
+  Text description;                            // every "?" removed; the private-video text becomes "无视频描述"
+  Text publishTime;                            // Unix time in whole seconds, as cut from the page
+  std::optional<std::int64_t> publishSeconds;  // publishTime as a number; none when it is no run of digits
+  Text publishTimeText;                        // publishTime as the list shows it ("2017-9-05 14:03:27")
+
+  // Where its file goes: "<description>_<time with - for :>.MP4" in the user's
+  // folder. Empty when the video cannot be saved under any name of its own (no
+  // publish time, or a description that would name a folder).
+  Text fileName;
+  std::filesystem::path path;
+
+  // On the list.
+  std::int32_t row = -1;  // its index in the list, from 0
+  VideoStatus status = VideoStatus::Downloading;
+};
+
+}  // namespace vidlark

@@ -1,0 +1,20 @@
+#include "job/video_status.h"
+
+#include "util/code_page.h"
+
+namespace vidlark {
+
+const Text& StatusText(VideoStatus status) {
+  static const Text downloading = Local("正在下载");
+  static const Text saved = Local("完成下载");
+  static const Text failed = Local("下载失败");
+  switch (status) {
+    case VideoStatus::Downloading: return downloading;
+    case VideoStatus::SavedNow:
+    case VideoStatus::AlreadySaved: return saved;
+    case VideoStatus::Failed: break;
+  }
+  return failed;
+}
+
+}  // namespace vidlark

@@ -1,0 +1,11 @@
+#include "util/qt_text.h"
+
+#include "util/code_page.h"
+
+namespace vidlark {
+
+QString ToQString(const Text& text) { return QString::fromStdU16String(GbkToUtf16(text)); }
+
+Text ToText(const QString& text) { return Utf16ToGbk(text.toStdU16String()); }
+
+}  // namespace vidlark

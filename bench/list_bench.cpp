@@ -1,6 +1,6 @@
 // The window's list under a long job, on Qt's offscreen platform: what one
-// listed row costs the window's thread (a row, its five cells, the scroll to
-// the bottom) with few and with 10,000 rows, what painting the list costs at
+// listed row costs the window's thread (a row with its texts and status, the
+// scroll to the bottom) with few and with 10,000 rows, what painting the list costs at
 // either size, and one progress step of the downloading row, painted.
 #include <benchmark/benchmark.h>
 
@@ -19,23 +19,22 @@ MainWindow* window = nullptr;
 
 QTableView& ListView() { return *window->findChild<QTableView*>(QString::fromUtf8("超级列表框1")); }
 
-// One row as the job writes it, and the repaint and scroll the job asks for.
-void ListOneRow(std::int32_t number) {
-  static const Text description = Local("周末去海边看日落 第1集");
-  static const Text downloading = Local("正在下载");
-  VideoListModel& list = window->List();
-  std::int32_t row = list.AddRow();
-  list.SetCell(row, ListColumn::Number, std::to_string(number));
-  list.SetCell(row, ListColumn::Description, description);
-  list.SetCell(row, ListColumn::PublishTime, "2026-11-30 20:00:00");
-  list.SetCell(row, ListColumn::VideoUrl, "http://127.0.0.1:1/media/7100000000000000000.mp4?sign=demo");
-  list.SetCell(row, ListColumn::Status, downloading);
+// One row as the job lists it, and the repaint and scroll that go with it.
+void ListOneRow() {
+  static const VideoRecord video = [] {
+    VideoRecord record;
+    record.description = Local("周末去海边看日落 第1集");
+    record.publishTimeText = "2026-11-30 20:00:00";
+    record.mediaUrl = "http://127.0.0.1:1/media/7100000000000000000.mp4?sign=demo";
+    return record;
+  }();
+  window->List().AddVideoRow(video);
   window->RepaintAndScrollListToBottom();
 }
 
 void FillList(std::int64_t rows) {
   window->List().Clear();
-  for (std::int64_t i = 0; i < rows; ++i) ListOneRow(static_cast<std::int32_t>(i + 1));
+  for (std::int64_t i = 0; i < rows; ++i) ListOneRow();
   QApplication::processEvents();
 }
 
@@ -43,8 +42,7 @@ void FillList(std::int64_t rows) {
 // some more); the paint that follows is measured below.
 void BM_ListARow(benchmark::State& state) {
   FillList(state.range(0));
-  std::int32_t number = static_cast<std::int32_t>(state.range(0));
-  for (auto _ : state) ListOneRow(++number);
+  for (auto _ : state) ListOneRow();
   QApplication::processEvents();
 }
 BENCHMARK(BM_ListARow)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);

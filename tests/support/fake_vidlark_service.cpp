@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "service_pages.h"
+
 namespace vidlark::testing {
 
 std::string RecordedRequest::Header(const std::string& name) const {
@@ -29,14 +31,8 @@ FakeVidlarkService::FakeVidlarkService() {
         res.set_content("<html>nothing here</html>", "text/html");
         return;
       }
-      res.set_content(
-          "<html><head><meta name=\"x\" content=\"y\" /></head><body>"
-          "<input type=\"hidden\" id=\"ShareAppDesc\" value=\"" +
-              video.description +
-              "\" />"
-              "<script>var data = {\"aweme_id\":\"" +
-              Unquoted(video.id) + "\",\"create_time\":" + video.createTime + ",\"author\":{}};</script></body></html>",
-          "text/html; charset=utf-8");
+      res.set_content(service_pages::SharePage(Unquoted(video.id), video.description, video.createTime),
+                      "text/html; charset=utf-8");
       return;
     }
     res.status = 404;
@@ -146,21 +142,15 @@ std::string FakeVidlarkService::ListBody(const httplib::Request& request) {
   }
   size_t offset = std::stoul(request.get_param_value("offset"));
   size_t count = std::stoul(request.get_param_value("count"));
-  std::string items;
+  std::vector<service_pages::ListItem> items;
   for (size_t i = offset; i < videos_.size() && i < offset + count; ++i) {
     const FakeVideo& video = videos_[i];
-    if (!items.empty()) items += ",";
-    items += "{\"id\":" + video.id;
-    if (video.mediaUrl) {
-      items +=
-          ",\"video\":{\"url_list\":[\"" + MediaUrl(video.id) + "&line=0&ratio=720p\",\"" + base() + "/other.mp4\"]}";
-    }
-    items += "}";
+    service_pages::ListItem item{video.id, {}};
+    if (video.mediaUrl) item.urlList = {MediaUrl(video.id) + "&line=0&ratio=720p", base() + "/other.mp4"};
+    items.push_back(std::move(item));
   }
   bool more = offset + count < videos_.size();
-  return "{\"status_code\":0,\"extra\":{\"now\":1,\"has_more\":" + std::string(more ? "true" : "false") +
-         ",\"max_time\":" + std::to_string(1600000000000 - static_cast<long long>(n)) +
-         "},\"data\":{\"prompts\":\"\",\"items\":[" + items + "]}}";
+  return service_pages::ListPage(items, more, 1600000000000 - static_cast<long long>(n), 1);
 }
 
 }  // namespace vidlark::testing

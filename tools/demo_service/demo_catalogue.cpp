@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "service_pages.h"
+
 namespace vidlark::demo {
 namespace {
 
@@ -57,36 +59,25 @@ const DemoVideo* DemoCatalogue::Find(const std::string& id) const {
 
 std::string DemoCatalogue::ListPage(const std::string& userId, std::int64_t offset, std::int64_t count,
                                     const std::string& mediaBase) const {
-  if (userId == kRefusedUserId) {
-    return std::string(R"({"status_code":2053,"extra":{"now":1796040000000},"data":{"prompts":")") + kRefusedPrompt +
-           R"(","items":[]}})";
-  }
+  constexpr std::int64_t kNow = kNewest * 1000;
+  if (userId == kRefusedUserId) return service_pages::Refusal(2053, kRefusedPrompt, kNow);
   auto total = static_cast<std::int64_t>(videos_.size());
   offset = std::clamp<std::int64_t>(offset, 0, total);
   std::int64_t end = std::clamp<std::int64_t>(offset + std::max<std::int64_t>(count, 0), offset, total);
-  std::string items;
+  std::vector<service_pages::ListItem> items;
   std::int64_t maxTime = 0;
   for (std::int64_t i = offset; i < end; ++i) {
     const DemoVideo& video = videos_[static_cast<std::size_t>(i)];
-    if (!items.empty()) items += ",";
-    items += R"({"id":")" + video.id + R"(","video":{"url_list":[")" + mediaBase + "/media/" + video.id +
-             ".mp4?sign=demo&line=0&ratio=720p\"]}}";
+    items.push_back({"\"" + video.id + "\"", {mediaBase + "/media/" + video.id + ".mp4?sign=demo&line=0&ratio=720p"}});
     maxTime = video.createTime * 1000;
   }
-  return R"({"status_code":0,"extra":{"now":1796040000000,"has_more":)" + std::string(end < total ? "true" : "false") +
-         R"(,"max_time":)" + std::to_string(maxTime) + R"(},"data":{"prompts":"","items":[)" + items + "]}}";
+  return service_pages::ListPage(items, end < total, maxTime, kNow);
 }
 
 std::optional<std::string> DemoCatalogue::SharePage(const std::string& id) const {
   const DemoVideo* video = Find(id);
   if (video == nullptr) return std::nullopt;
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Vidlark</title></head><body>"
-         "<input type=\"hidden\" id=\"ShareAppDesc\" value=\"" +
-         video->description +
-         "\" />"
-         "<script>var data = {\"aweme_id\":\"" +
-         video->id + "\",\"create_time\":" + std::to_string(video->createTime) +
-         ",\"author\":{\"nickname\":\"demo\"}};</script></body></html>";
+  return service_pages::SharePage(video->id, video->description, std::to_string(video->createTime));
 }
 
 }  // namespace vidlark::demo

@@ -61,7 +61,7 @@ Text ListPage() {
 }
 
 // The worker's reads of one page: has_more, status_code, max_time, the items,
-// their count, and each item's id and media URL.
+// their count, and each item's id and media URL (one document per item).
 void BM_ListPageReads(benchmark::State& state) {
   const Text body = ListPage();
   JsonDocument page;
@@ -73,8 +73,9 @@ void BM_ListPageReads(benchmark::State& state) {
     JsonDocument items = page.GetDocument("data").GetDocument("items");
     std::int32_t count = items.GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
-      benchmark::DoNotOptimize(items.GetElementDocument(i).GetText("id"));
-      benchmark::DoNotOptimize(items.GetElementDocument(i).GetText("video.url_list[0]"));
+      JsonDocument item = items.GetElementDocument(i);
+      benchmark::DoNotOptimize(item.GetText("id"));
+      benchmark::DoNotOptimize(item.GetText("video.url_list[0]"));
     }
   }
 }
@@ -82,7 +83,8 @@ BENCHMARK(BM_ListPageReads)->Unit(benchmark::kMillisecond);
 
 void BM_CookieMerge(benchmark::State& state) {
   Text headers;
-  for (int i = 0; i < 20; ++i) headers += "Set-Cookie: name" + std::to_string(i) + "=value" + std::to_string(i) + "; path=/\r\n";
+  for (int i = 0; i < 20; ++i)
+    headers += "Set-Cookie: name" + std::to_string(i) + "=value" + std::to_string(i) + "; path=/\r\n";
   Text fresh = CollectResponseCookies(headers);
   for (auto _ : state) {
     Text jar = "a=1; b=2; name3=old; c=3";

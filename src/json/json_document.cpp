@@ -58,7 +58,11 @@ void JsonDocument::CreateEngine() {
   engine_->ParseJson(value_->variable, "{}");
 }
 
-bool JsonDocument::Parse(const Text& text) {
+bool JsonDocument::Parse(const Text& text) { return ParseWith(text, JsonOrigin::Outside); }
+
+bool JsonDocument::ParseEngineJson(const Text& json) { return ParseWith(json, JsonOrigin::Engine); }
+
+bool JsonDocument::ParseWith(const Text& text, JsonOrigin origin) {
   if (!engine_) return false;
   // Parsing lets go of the former value first; with no engine to be had, nothing is left.
   if (!ScriptEngine::ForThisThread(JsonSupportScript)) {
@@ -70,7 +74,7 @@ bool JsonDocument::Parse(const Text& text) {
   if (value_.use_count() > 1) value_ = std::make_shared<Value>(engine_);
   // Text from the network is data: the engine's JSON parser reads it, and a
   // string's content is read once more the same way, never run as script.
-  engine_->ParseJson(value_->variable, text);
+  engine_->ParseJson(value_->variable, text, origin);
   return engine_->Eval("null !=" + value_->variable).AsBool();
 }
 
@@ -122,7 +126,7 @@ Text JsonDocument::GetText(const Text& path, bool asJson) {
 JsonDocument JsonDocument::GetDocument(const Text& path) {
   Text json = Eval("JSON.stringify(" + SubscriptAwareTarget(path) + ")").AsText();
   JsonDocument document;
-  document.Parse(json);
+  document.ParseEngineJson(json);
   return document;
 }
 
@@ -140,7 +144,7 @@ void JsonDocument::AppendToArray(const Text& value, const Text& path, bool value
 JsonDocument JsonDocument::GetElementDocument(std::int32_t index, const Text& path) {
   Text json = Eval("JSON.stringify(" + MemberOrRootTarget(path) + "[" + Index(index) + "])").AsText();
   JsonDocument document;
-  document.Parse(json);
+  document.ParseEngineJson(json);
   return document;
 }
 

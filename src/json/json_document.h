@@ -36,6 +36,7 @@ class JsonDocument {
   JsonDocument& operator=(const JsonDocument& other);
 
   void CreateEngine();
+  // Reads `text` as strict JSON (anything else leaves null); false when it was not JSON.
   bool Parse(const Text& text);
   Text ToJson();
   void SetMember(const Text& name, const Text& value, bool valueIsScript = false);
@@ -62,6 +63,10 @@ class JsonDocument {
   bool HasEngine() const { return engine_ != nullptr; }
 
  private:
+  // Parse for JSON that the engine itself wrote (JSON.stringify of a member):
+  // strict already, so only a string's content, read once more, is checked.
+  bool ParseEngineJson(const Text& json);
+  bool ParseWith(const Text& text, JsonOrigin origin);
   // The three ways of joining the root's name and a path.
   Text MemberTarget(const Text& path) const;
   Text MemberOrRootTarget(const Text& path) const;

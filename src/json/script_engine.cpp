@@ -9,6 +9,7 @@
 
 #include "json/member_read.h"
 #include "json/script_watchdog.h"
+#include "json/strict_json.h"
 #include "util/code_page.h"
 
 namespace vidlark {
@@ -110,12 +111,17 @@ void ScriptEngine::ExecuteStatement(const Text& script) { Execute(script, Mode::
 
 ScriptValue ScriptEngine::Run(const Text& name) { return Execute(name, Mode::Call); }
 
-bool ScriptEngine::ParseJson(const Text& name, const Text& json) {
+bool ScriptEngine::ParseJson(const Text& name, const Text& json, JsonOrigin origin) {
   if (!languageUsable_ || json.size() > kMaxScriptBytes) return false;
   QJSValue& global = *global_;
   QJSValue parse = global.property("JSON").property("parse");
   ScopedScriptDeadline deadline(*deadline_, kTimeLimit);
-  auto read = [&](const QString& text, QJSValue& value) {
+  auto read = [&](const QString& text, QJSValue& value, bool check) {
+    // Network text is JSON and nothing else: what the engine would also take is refused.
+    if (check) {
+      QByteArray utf8 = text.toUtf8();
+      if (!IsStrictJson(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))) return false;
+    }
     value = parse.call({text});
     if (engine_->hasError() || value.isError() || deadline.expired()) {
       if (engine_->hasError()) engine_->catchError();
@@ -130,8 +136,9 @@ bool ScriptEngine::ParseJson(const Text& name, const Text& json) {
     return false;
   }
   QJSValue value;
-  bool ok = read(text, value);
-  if (ok && value.isString()) ok = read(value.toString(), value);
+  bool ok = read(text, value, origin == JsonOrigin::Outside);
+  // A string's content comes from outside whoever wrote the string.
+  if (ok && value.isString()) ok = read(value.toString(), value, true);
   global.setProperty(ToEngineString(name), ok ? value : QJSValue(QJSValue::NullValue));
   return ok;
 }

@@ -45,6 +45,10 @@ class ScriptValue {
   bool boolean_ = false;
 };
 
+// Where a JSON text comes from: from outside (the network, a caller), or from
+// the engine's own JSON.stringify, which writes nothing but strict JSON.
+enum class JsonOrigin { Outside, Engine };
+
 class ScriptEngine {
  public:
   // Scripts are stopped after this long and yield the failure result.
@@ -88,9 +92,10 @@ class ScriptEngine {
   ScriptValue Run(const Text& name);
   // Reads `json` with the engine's JSON parser, never as script, and makes the
   // value the global variable `name`. A string value is read once more the
-  // same way (so the string "0" becomes the number 0); text that is not JSON
-  // gives null, and an empty text undefined. Returns false when the text was not JSON.
-  bool ParseJson(const Text& name, const Text& json);
+  // same way (so the string "0" becomes the number 0); text that is not strict
+  // JSON gives null, and an empty text undefined. Returns false when the text
+  // was not JSON. Text the engine wrote itself skips the first check.
+  bool ParseJson(const Text& name, const Text& json, JsonOrigin origin = JsonOrigin::Outside);
 
  private:
   ScriptEngine();

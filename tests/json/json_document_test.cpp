@@ -53,6 +53,30 @@ TEST(JsonDocument, ParseResults) {
   EXPECT_EQ(empty.GetCount(), -2);
 }
 
+TEST(JsonDocument, NetworkTextMustBeStrictJson) {
+  // What the engine's JSON.parse also takes, and JSON does not.
+  for (const char* lenient : {"1.", "-2.", ".123", "-.123", ".2e-3", "0.e1", "2.e3", "2.e+3", "2.e-3", "{\"n\":1.}",
+                              "[.5]", "\"a\tb\"", "{\"a\":1,}", "01", "+1", "NaN"}) {
+    JsonDocument document;
+    EXPECT_FALSE(document.Parse(lenient)) << lenient;
+    EXPECT_EQ(document.ToJson(), "null") << lenient;
+  }
+  // Numbers as JSON writes them, alone, in arrays and as members; white space around.
+  const std::pair<const char*, const char*> valid[] = {
+      {"0", "0"},         {"-0", "0"},     {"1.5", "1.5"}, {"-2.25", "-2.25"},   {"1e3", "1000"},
+      {"2E-3", "0.002"},  {"0.5e+1", "5"}, {" 7 ", "7"},   {"[1.0,2]", "[1,2]"}, {"{\"n\":12.5e1}", "{\"n\":125}"},
+      {"\"1.5\"", "1.5"},
+  };
+  for (const auto& [text, json] : valid) {
+    JsonDocument document;
+    EXPECT_TRUE(document.Parse(text)) << text;
+    EXPECT_EQ(document.ToJson(), json) << text;
+  }
+  // A string member carried into a document of its own is read strictly too.
+  EXPECT_EQ(Parsed("{\"a\":\"2.\"}").GetDocument("a").ToJson(), "null");
+  EXPECT_EQ(Parsed("{\"a\":\"2.5\"}").GetDocument("a").ToJson(), "2.5");
+}
+
 TEST(JsonDocument, ReadsAListPage) {
   JsonDocument page = Parsed(
       R"({"status_code":0,"extra":{"has_more":true,"max_time":1504681200000},)"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 
 namespace vidlark {
 namespace {
@@ -54,6 +54,7 @@ TEST(TimestampToText, SecondsPathIgnoresTheMachinesTimeZone) {
       EXPECT_EQ(TimestampToText("1234x67890"), "1970-1-01 08:20:34") << zone;  // reading stops at "x"
       EXPECT_EQ(TimestampToText("abcdefghij"), "1970-1-01 08:00:00") << zone;
       EXPECT_EQ(TimestampToText("-000000001"), "1970-1-01 07:59:59") << zone;
+      EXPECT_EQ(TimestampToText("+-00000005"), "1970-1-01 08:00:00") << zone;  // one sign only
     }
     {
       ClockLocale clock(false);
@@ -100,12 +101,19 @@ TEST(DateTimeToTimestamp, ConvertsLocalDates) {
   }
 }
 
+// The wall clock as a test sets it.
+std::atomic<std::time_t> testNow{0};
+
 TEST(DateTimeToTimestamp, WithoutATimeUsesNow) {
+  testNow = std::time(nullptr);
+  SetWallClock(+[] { return testNow.load(); });
   Text first = DateTimeToTimestamp(std::nullopt, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ++testNow;  // a second later
   Text second = DateTimeToTimestamp(std::nullopt, true);
-  long long difference = std::stoll(second) - std::stoll(first);
-  EXPECT_TRUE(difference == 1 || difference == 2) << first << " " << second;
+  SetWallClock(nullptr);
+  EXPECT_EQ(std::stoll(second) - std::stoll(first), 1) << first << " " << second;
+  // The system's clock again: now, within the few seconds the test takes.
+  EXPECT_LE(std::abs(std::stoll(DateTimeToTimestamp(std::nullopt, true)) - std::stoll(second)), 5);
   EXPECT_EQ(DateTimeToTimestamp().size(), 13u);
   EXPECT_EQ(DateTimeToTimestamp().substr(10), "000");
 }

@@ -10,7 +10,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <iconv.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -55,28 +54,7 @@ std::string ToTerminalText(const Text& text) {
   if (IsUtf8(terminalCodeset)) return utf8;
   if (terminalCodeset == "GBK" || terminalCodeset == "GB18030" || terminalCodeset == "CP936") return text;
   // Any other terminal: what its encoding cannot hold becomes "?".
-  iconv_t converter = iconv_open(terminalCodeset.c_str(), "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return utf8;
-  std::string out;
-  char* in = utf8.data();
-  size_t inLeft = utf8.size();
-  char buffer[256];
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    size_t done = iconv(converter, &in, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<size_t>(outPtr - buffer));
-    if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-      // Skip the whole character the terminal cannot show.
-      out.push_back('?');
-      do {
-        ++in;
-        --inLeft;
-      } while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
-    }
-  }
-  iconv_close(converter);
-  return out;
+  return Utf8ToCodeset(utf8, terminalCodeset.c_str()).value_or(utf8);
 }
 
 void InstallStopSignals() {

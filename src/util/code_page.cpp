@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 namespace vidlark {
@@ -167,6 +168,27 @@ std::string GbkToUtf8(std::string_view gbk) {
   std::u16string utf16 = GbkToUtf16(gbk);
   QByteArray utf8 = QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size())).toUtf8();
   return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+std::optional<std::string> Utf8ToCodeset(std::string_view utf8, const char* codeset) {
+  std::optional<Converter> converter;
+  try {
+    converter.emplace(codeset, "UTF-8");
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+  std::string out;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    pos += converter->Convert(utf8.data() + pos, utf8.size() - pos, out);
+    if (pos >= utf8.size()) break;
+    // Skip the whole character the target cannot hold.
+    out.push_back('?');
+    do {
+      ++pos;
+    } while (pos < utf8.size() && (static_cast<unsigned char>(utf8[pos]) & 0xC0) == 0x80);
+  }
+  return out;
 }
 
 }  // namespace vidlark

@@ -5,6 +5,7 @@
 // Unicode).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // Code page 936 to Unicode. An invalid byte sequence becomes U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
 std::u16string GbkToUtf16(std::string_view gbk);
+
+// UTF-8 to any character set iconv knows by name (a terminal's, say); each
+// character the set cannot hold becomes "?". Nothing when the name is unknown.
+std::optional<std::string> Utf8ToCodeset(std::string_view utf8, const char* codeset);
 
 // A UTF-8 literal in the source turned into Text, for the system's own captions and markers.
 inline Text Local(std::string_view utf8) { return Utf8ToGbk(utf8); }

@@ -34,5 +34,18 @@ TEST(CodePage, ReplacesWhatCannotBeConverted) {
   EXPECT_EQ(Utf8ToGbk(std::string(100000, 'x')).size(), 100000u);
 }
 
+TEST(CodePage, ToOtherCharacterSets) {
+  // A character the set cannot hold becomes one "?", however many bytes it takes.
+  EXPECT_EQ(Utf8ToCodeset("caf\xC3\xA9 \xE4\xB8\xAD\xF0\x9F\x98\x80!", "ISO-8859-1"),
+            "caf\xE9 ?"
+            "?!");
+  EXPECT_EQ(Utf8ToCodeset("\xE4\xB8\xAD\xE6\x96\x87", "GB18030"), "\xD6\xD0\xCE\xC4");
+  EXPECT_EQ(Utf8ToCodeset("a\xFF"
+                          "b",
+                          "ISO-8859-1"),
+            "a?b");  // not UTF-8 at all
+  EXPECT_EQ(Utf8ToCodeset("abc", "NO-SUCH-SET"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vidlark

@@ -200,6 +200,8 @@ void MainWindow::WorkerFinished(Job* job) {
   if (closing_ && jobs_.empty()) emit closeCompleted();
 }
 
+bool MainWindow::NewestWorkerIsParked() const { return newest_ != nullptr && newest_->control.IsParked(); }
+
 Text MainWindow::UserIdText() const { return ToText(userIdEdit_->text()); }
 
 bool MainWindow::DateFilterChecked() const { return dateCheck_->isChecked(); }

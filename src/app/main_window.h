@@ -61,6 +61,8 @@ class MainWindow : public QWidget {
 
   // Workers alive, the newest first among them; for tests and the close.
   std::size_t WorkerCount() const { return jobs_.size(); }
+  // Whether the newest worker is held by the pause right now; for tests.
+  bool NewestWorkerIsParked() const;
 
  signals:
   // The window was closed and every worker has returned: the program may end.

@@ -33,9 +33,20 @@ bool RunControl::IsCancelled() const {
   return cancelled_;
 }
 
+bool RunControl::IsParked() const {
+  std::lock_guard lock(mutex_);
+  return parked_ > 0;
+}
+
+void RunControl::ParkWhilePaused(std::unique_lock<std::mutex>& lock) const {
+  ++parked_;
+  changed_.wait(lock, [this] { return !paused_ || cancelled_; });
+  --parked_;
+}
+
 bool RunControl::WaitWhilePaused() const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !paused_ || cancelled_; });
+  ParkWhilePaused(lock);
   return !cancelled_;
 }
 
@@ -45,7 +56,7 @@ bool RunControl::WaitFor(std::chrono::steady_clock::duration duration) const {
   Clock::duration left = duration;
   while (!cancelled_) {
     if (paused_) {
-      changed_.wait(lock, [this] { return !paused_ || cancelled_; });
+      ParkWhilePaused(lock);
       continue;
     }
     if (left <= Clock::duration::zero()) return true;

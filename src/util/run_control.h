@@ -18,6 +18,9 @@ class RunControl {
 
   bool IsPaused() const;
   bool IsCancelled() const;
+  // Whether a worker is held by the pause right now (inside WaitWhilePaused or
+  // a paused WaitFor): from then on it starts nothing until resumed.
+  bool IsParked() const;
 
   // Blocks while paused. Returns false once cancelled (at once when it already is).
   bool WaitWhilePaused() const;
@@ -43,10 +46,13 @@ class RunControl {
   };
 
  private:
+  void ParkWhilePaused(std::unique_lock<std::mutex>& lock) const;
+
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool paused_ = false;
   bool cancelled_ = false;
+  mutable int parked_ = 0;  // threads waiting out the pause
 };
 
 }  // namespace vidlark

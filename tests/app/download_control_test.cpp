@@ -55,11 +55,12 @@ TEST_F(WindowTest, ThreePressesStartPauseAndResume) {
   ASSERT_TRUE(WaitUntil([this] { return Rows() >= 2; }));
   Press();
   EXPECT_EQ(Caption(), "继续下载");
-  PumpFor(300ms);  // a call under way may still complete
+  // Once parked, whatever was under way has finished.
+  ASSERT_TRUE(WaitUntil([this] { return window->NewestWorkerIsParked(); }));
   int rows = Rows();
   size_t requests = service.requests().size();
   std::string status = Cell(rows - 1, ListColumn::Status);
-  PumpFor(800ms);
+  PumpThroughQuietPeriod();
   EXPECT_EQ(Rows(), rows) << "no new rows while paused";
   EXPECT_EQ(service.requests().size(), requests) << "no new requests while paused";
   EXPECT_EQ(Cell(rows - 1, ListColumn::Status), status);
@@ -84,9 +85,9 @@ TEST_F(WindowTest, ANewJobBesideAnOpenMessagePausesOnlyTheNewOne) {
   // The old worker is not paused: it returns as soon as its box is closed.
   Messages().front()->button(QMessageBox::Ok)->click();
   ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 1; }));
-  PumpFor(300ms);
+  ASSERT_TRUE(WaitUntil([this] { return window->NewestWorkerIsParked(); }));
   int rows = Rows();
-  PumpFor(600ms);
+  PumpThroughQuietPeriod();
   EXPECT_EQ(Rows(), rows) << "the new one is paused";
   Press();
   ASSERT_TRUE(WaitUntil([] { return Messages().size() == 1; }));

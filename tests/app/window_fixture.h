@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "support/fake_vidlark_service.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 #include "util/timestamp.h"
 
 namespace vidlark::testing {
@@ -68,16 +69,12 @@ class WindowTest : public ::testing::Test {
   // Pumps the window's events until `done` holds; false after `timeout`.
   static bool WaitUntil(const std::function<bool()>& done,
                         std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testing::WaitUntil(done, timeout, [] { QApplication::processEvents(QEventLoop::AllEvents, 5); });
   }
-  static void PumpFor(std::chrono::milliseconds time) {
-    WaitUntil([] { return false; }, time);
+  // Pumps the window's events through the quiet period: a paused job must not
+  // move meanwhile.
+  static void PumpThroughQuietPeriod() {
+    WaitUntil([] { return false; }, kQuietPeriod);
   }
 
   static FakeVideo Video(int n, const std::string& createTime = "1504681200") {

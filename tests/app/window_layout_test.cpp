@@ -11,6 +11,8 @@
 namespace vidlark::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 TEST_F(WindowTest, TitleIconAndBorder) {
   EXPECT_EQ(window->windowTitle().toStdString(), "Vidlark下载助手 ");
   EXPECT_EQ(window->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
@@ -21,8 +23,8 @@ TEST_F(WindowTest, TitleIconAndBorder) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the user cannot resize it";
   // The outer frame as the window system reports it (the offscreen platform draws none).
-  PumpFor(std::chrono::milliseconds(400));
-  EXPECT_EQ(window->frameGeometry().size(), QSize(729, 549));
+  // The window fits its frame once shown, and again after a slow window manager framed it.
+  EXPECT_TRUE(WaitUntil([this] { return window->frameGeometry().size() == QSize(729, 549); }, 2s));
   QRect screen = window->screen()->geometry();
   EXPECT_EQ(window->frameGeometry().topLeft(), QPoint((screen.width() - 729) / 2, (screen.height() - 549) / 2));
 }

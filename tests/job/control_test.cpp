@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "job_fixture.h"
+#include "support/wait.h"
 
 namespace vidlark::testing {
 namespace {
@@ -13,12 +14,13 @@ TEST_F(JobTest, PauseHoldsRequestsAndRowsUntilResumed) {
   service.SetVideos(videos);
   UserFolder();
   std::thread job([this] { RunJob(); });
-  ASSERT_TRUE(window.WaitForRows(1, 10s));
+  ASSERT_TRUE(WaitUntil([this] { return window.rowCount() >= 1; }));
   control.Pause();
-  std::this_thread::sleep_for(300ms);  // what was under way may finish
+  // Once parked, whatever was under way has finished.
+  ASSERT_TRUE(WaitUntil([this] { return control.IsParked(); }));
   size_t requests = service.requests().size();
   size_t calls = window.calls().size();
-  std::this_thread::sleep_for(700ms);
+  std::this_thread::sleep_for(kQuietPeriod);
   EXPECT_EQ(service.requests().size(), requests);
   EXPECT_EQ(window.calls().size(), calls);
   EXPECT_LT(window.rowCount(), 6);
@@ -49,11 +51,13 @@ TEST_F(JobTest, CancelReturnsPromptly) {
     std::filesystem::path folder = UserFolder();
     std::thread job([&] { DownloadWorker(window2, settings); });
     if (c.holdMessage) {
-      ASSERT_TRUE(window2.WaitForMessage(10s)) << c.name;
+      ASSERT_TRUE(WaitUntil([&] { return !window2.messages().empty(); })) << c.name;
+    } else if (c.pause) {
+      ASSERT_TRUE(WaitUntil([&] { return window2.rowCount() >= 1; })) << c.name;
+      fresh.Pause();
+      ASSERT_TRUE(WaitUntil([&] { return fresh.IsParked(); })) << c.name;
     } else {
-      ASSERT_TRUE(window2.WaitForRows(1, 10s)) << c.name;
-      if (c.pause) fresh.Pause();
-      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(WaitUntil([&] { return !service.targets("/media/1.").empty(); })) << c.name;
     }
     auto started = std::chrono::steady_clock::now();
     fresh.Cancel();

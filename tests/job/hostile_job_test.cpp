@@ -4,6 +4,7 @@
 #include "job/mp4_boxes.h"
 #include "job/video_file.h"
 #include "job_fixture.h"
+#include "support/wait.h"
 #include "support/raw_http_server.h"
 
 namespace vidlark::testing {
@@ -145,19 +146,21 @@ TEST_F(JobTest, RetriesEndAtTheFourthTryAndNeverFor4xx) {
 }
 
 TEST_F(JobTest, ARetryWaitIsHeldByAPauseAndEndedByACancel) {
-  settings.retryWaits = {600ms, 600ms, 600ms};
+  settings.retryWaits = {100ms, 100ms, 100ms};
   service.SetVideos({Video(1)});
-  service.SetFlaky([](const std::string& target, int) {
-    return target.starts_with("/share/load_videos/") ? Flake::ServerError : Flake::None;
+  // The first list request is answered with a 503 just after the user paused:
+  // the worker meets the pause in the wait before its second try.
+  service.SetFlaky([this](const std::string& target, int attempt) {
+    if (!target.starts_with("/share/load_videos/")) return Flake::None;
+    if (attempt == 0) control.Pause();
+    return Flake::ServerError;
   });
   std::thread job([this] { RunJob(); });
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (service.requests().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  control.Pause();
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(WaitUntil([this] { return control.IsParked(); }));
+  std::this_thread::sleep_for(kQuietPeriod);  // three times the wait
   EXPECT_EQ(service.requests().size(), 1u) << "the wait does not run on while paused";
   control.Resume();
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(WaitUntil([this] { return service.requests().size() >= 2; })) << "the wait goes on once resumed";
   auto cancelled = std::chrono::steady_clock::now();
   control.Cancel();
   job.join();

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "support/local_server.h"
+#include "support/wait.h"
 #include "support/raw_http_server.h"
 #include "util/code_page.h"
 #include "util/run_control.h"
@@ -66,23 +71,30 @@ TEST(HttpRequest, RefusesAnOversizedBody) {
 
 TEST(HttpRequest, CancelEndsARequestAtOnce) {
   LocalServer local;
-  local.server().Get("/hang", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::atomic<bool> asked{false};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // Answers only once the test is over.
+  local.server().Get("/hang", [&asked, released](const httplib::Request&, httplib::Response& res) {
+    asked = true;
+    released.wait_for(std::chrono::seconds(10));
     res.set_content("late", "text/plain");
   });
   local.Start();
   RunControl control;
   RunControl::Scope scope(&control);
+  std::chrono::steady_clock::time_point cancelled;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(testing::WaitUntil([&] { return asked.load(); }));
+    cancelled = std::chrono::steady_clock::now();
     control.Cancel();
   });
   auto request = HttpRequest::Create();
   request->Open("GET", local.base() + "/hang");
-  auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(request->Send(Text()));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(1000));
   canceller.join();
+  release.set_value();
 }
 
 TEST(WireUrl, EncodesWhatCannotGoOnTheWire) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/local_server.h"
+#include "support/wait.h"
 #include "support/raw_http_server.h"
 #include "support/test_certificates.h"
 
@@ -134,10 +135,10 @@ TEST(DownloadMedia, PausesMidTransferAndResumes) {
   };
   std::ostringstream out;
   std::thread observer([&] {
-    while (!control.IsPaused()) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(300ms);  // let what was in flight settle
+    // Parked in the middle of the body: nothing more is written until resumed.
+    EXPECT_TRUE(testing::WaitUntil([&] { return control.IsParked(); }));
     std::uint64_t atPause = received;
-    std::this_thread::sleep_for(1200ms);
+    std::this_thread::sleep_for(testing::kQuietPeriod);
     EXPECT_EQ(received.load(), atPause) << "bytes arrived while paused";
     EXPECT_LT(atPause, size);
     control.Resume();
@@ -155,18 +156,24 @@ TEST(DownloadMedia, CancelEndsPausedOrStalledTransfersPromptly) {
   local.Start();
   for (const char* path : {"/stall", "/file"}) {
     RunControl control;
-    if (std::string(path) == "/file") control.Pause();
+    bool paused = std::string(path) == "/file";
+    if (paused) control.Pause();
+    std::atomic<bool> begun{false};
+    MediaDownloadSettings settings;
+    settings.progress = [&](const MediaDownloadProgress&) { begun = true; };
     std::ostringstream out;
+    std::chrono::steady_clock::time_point cancelled;
     std::thread canceller([&] {
-      std::this_thread::sleep_for(500ms);
+      // The stalled body has begun, or the paused one is held at its first bytes.
+      EXPECT_TRUE(testing::WaitUntil([&] { return paused ? control.IsParked() : begun.load(); })) << path;
+      cancelled = std::chrono::steady_clock::now();
       control.Cancel();
     });
-    auto started = std::chrono::steady_clock::now();
-    MediaDownloadResult result = DownloadMedia(local.base() + path, out, {}, &control);
-    auto elapsed = std::chrono::steady_clock::now() - started;
+    MediaDownloadResult result = DownloadMedia(local.base() + path, out, settings, &control);
+    auto ended = std::chrono::steady_clock::now();
     canceller.join();
     EXPECT_EQ(result.outcome, MediaDownloadOutcome::Cancelled) << path;
-    EXPECT_LT(elapsed, 1500ms) << path;
+    EXPECT_LT(ended - cancelled, 1000ms) << path;
   }
 }
 

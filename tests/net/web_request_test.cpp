@@ -196,7 +196,8 @@ TEST(WebRequest, OffersCredentialsToTheProxyOrTheServer) {
 TEST(WebRequest, TimeOutsBoundASlowAnswer) {
   LocalServer local;
   local.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    // Past the one-second time-out, well within every other.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     res.set_content("late", "text/plain");
   });
   local.Start();
@@ -215,7 +216,7 @@ TEST(WebRequest, TimeOutsBoundASlowAnswer) {
     EXPECT_EQ(AsString(body), c.answered ? "late" : "") << c.seconds;
     EXPECT_EQ(options.Status, c.answered ? 200 : 0) << c.seconds;
     if (!c.answered) {
-      EXPECT_LT(elapsed, std::chrono::milliseconds(2000)) << c.seconds;
+      EXPECT_LT(elapsed, std::chrono::milliseconds(1450)) << c.seconds;
     }
   }
 }

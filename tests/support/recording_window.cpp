@@ -57,16 +57,6 @@ std::string RecordingWindow::caption() const {
   return caption_;
 }
 
-bool RecordingWindow::WaitForMessage(std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [this] { return !messages_.empty(); });
-}
-
-bool RecordingWindow::WaitForRows(int rows, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return static_cast<int>(rows_.size()) >= rows; });
-}
-
 bool RecordingWindow::DateFilterChecked() {
   std::lock_guard lock(mutex_);
   return filter_;

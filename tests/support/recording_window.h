@@ -30,9 +30,6 @@ class RecordingWindow : public JobWindow {
   VideoStatus status(int row) const;
   int rowCount() const;
   std::string caption() const;
-  // Waits until a message has been shown; false after `timeout`.
-  bool WaitForMessage(std::chrono::milliseconds timeout) const;
-  bool WaitForRows(int rows, std::chrono::milliseconds timeout) const;
 
   bool DateFilterChecked() override;
   DateTime DateFilterValue() override;

@@ -1,0 +1,31 @@
+// How tests wait: for an event, with a limit, never for a fixed time to prove
+// that something happened.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace vidlark::testing {
+
+using namespace std::chrono_literals;
+
+// Polls `done` until it holds; false after `limit`. `between` runs between
+// polls (a window's tests pump its events there).
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s,
+                      const std::function<void()>& between = {}) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (between) between();
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// How long a test watches a parked worker to see that it starts nothing. The
+// worker has already said it is parked; this only gives a wrong one the time to
+// show itself.
+inline constexpr std::chrono::milliseconds kQuietPeriod = 300ms;
+
+}  // namespace vidlark::testing

@@ -163,7 +163,7 @@ TEST_F(WindowTest, ProgressReachesTheDownloadingRowsStatusCell) {
   EXPECT_EQ(status.data().toString().toStdString(), "正在下载") << "the text stays as it is";
   ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
   EXPECT_EQ(Cell(0, ListColumn::Status), "完成下载");
-  EXPECT_FALSE(Model()->index(0, 4).data(app::VideoListModel::ProgressRole).isValid()) << "no bar once final";
+  EXPECT_FALSE(status.data(app::VideoListModel::ProgressRole).isValid()) << "no bar once final";
 }
 
 TEST_F(WindowTest, ClosingEndsPromptlyAtAnyMoment) {

@@ -9,6 +9,7 @@
 #include "demo_service.h"
 #include "support/fake_vidlark_service.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace vidlark::testing {
 namespace {
@@ -173,10 +174,7 @@ TEST_F(CliTest, StopSignalsCancelCleanly) {
     QProcess process;
     StartCli(process, Args({"123"}));
     // The stalled download holds its temporary file open.
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (FileNames(UserFolder()).empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-    }
+    WaitUntil([this] { return !FileNames(UserFolder()).empty(); }, 10s);
     ASSERT_EQ(FileNames(UserFolder()).size(), 1u);
     EXPECT_NE(FileNames(UserFolder())[0].find(".part"), std::string::npos);
     auto sent = std::chrono::steady_clock::now();

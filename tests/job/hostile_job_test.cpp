@@ -4,8 +4,8 @@
 #include "job/mp4_boxes.h"
 #include "job/video_file.h"
 #include "job_fixture.h"
-#include "support/wait.h"
 #include "support/raw_http_server.h"
+#include "support/wait.h"
 
 namespace vidlark::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "support/local_server.h"
-#include "support/wait.h"
 #include "support/raw_http_server.h"
+#include "support/wait.h"
 #include "util/code_page.h"
 #include "util/run_control.h"
 

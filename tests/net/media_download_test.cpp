@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "support/local_server.h"
-#include "support/wait.h"
 #include "support/raw_http_server.h"
 #include "support/test_certificates.h"
+#include "support/wait.h"
 
 namespace vidlark {
 namespace {

@@ -35,7 +35,12 @@ std::int32_t ConsoleWindow::AddVideoRow(const VideoRecord& video) {
   std::lock_guard lock(mutex_);
   rows_.push_back(Row{video.description, video.publishTimeText, video.mediaUrl, video.status});
   auto row = static_cast<std::int32_t>(rows_.size() - 1);
-  if (!IsFinal(video.status)) download_ = Download{row, {}, std::chrono::steady_clock::now(), true};
+  // A video already saved comes final: its line is printed at once.
+  if (IsFinal(video.status)) {
+    PrintRow(row);
+  } else {
+    download_ = Download{row, {}, std::chrono::steady_clock::now(), true};
+  }
   return row;
 }
 

@@ -1,5 +1,8 @@
 #include "job/download_job.h"
 
+#include <QLockFile>
+#include <QString>
+
 #include "job/save_folders.h"
 #include "job/share_page.h"
 #include "job/video_file.h"
@@ -15,6 +18,8 @@ struct Texts {
   Text finished = Local("下载完成");
   Text failed = Local("下载失败");
   Text messageTitle = Local("信息：");
+  Text folderInUse = Local("另一个下载任务正在使用这个文件夹：");
+  Text diskFull = Local("磁盘已满，下载已停止。请腾出空间后再试：");
   Text mobileUserAgent =
       "User-Agent:Mozilla/5.0 (Linux; Android 6.0; Nexus 5 Build/MRA58N) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/60.0.3112.113 Mobile Safari/537.36";
@@ -34,9 +39,14 @@ const RunControl& IdleControl() {
 // that the strings "0" and "false" read like the number and the boolean.
 Text MemberJson(JsonDocument document, const Text& name) { return document.GetDocument(name).ToJson(); }
 
-// Looked for in the converted text: a lone 0x80 (the euro sign) would
-// otherwise hide the byte after it as the second half of a character.
-bool HoldsPathSeparator(const Text& text) { return GbkToUtf8(text).find_first_of("/\\") != std::string::npos; }
+// An id as it may stand in a file name: letters and digits only, and not many.
+Text IdForFileName(const Text& id) {
+  Text safe;
+  for (char c : id) {
+    if (std::isalnum(static_cast<unsigned char>(c)) && safe.size() < 32) safe.push_back(c);
+  }
+  return safe.empty() ? Text("video") : safe;
+}
 
 // The item's two members, read at once: the item document is taken only once.
 VideoRecord ReadListItem(JsonDocument& items, std::int32_t index) {
@@ -55,10 +65,15 @@ DownloadJob::DownloadJob(JobWindow& window, const JobSettings& settings)
       control_(settings.control ? *settings.control : IdleControl()),
       userFolder_(UserFolder(settings.programFolder, settings.userId)) {}
 
+DownloadJob::~DownloadJob() = default;
+
 bool DownloadJob::Proceed() const { return control_.WaitWhilePaused(); }
 
 DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
   if (!Proceed()) return Flow::Cancelled;
+  // The folder is free before the caption allows the next job, which may
+  // start while this one's message is still open.
+  lock_.reset();
   window_.SetStartButtonCaption(T().startCaption);
   if (!Proceed()) return Flow::Cancelled;
   outcome_ = outcome;
@@ -82,8 +97,28 @@ JobOutcome DownloadJob::Run() {
   return outcome_;
 }
 
+std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
+  // Without its folder every file of the job fails by itself, as it always has.
+  if (!IsDirectory(userFolder_)) return std::nullopt;
+  lock_ = std::make_unique<QLockFile>(QString::fromStdU16String((userFolder_ / ".vidlark.lock").u16string()));
+  // Held for the whole job however long it runs: stale only once its owner has died.
+  lock_->setStaleLockTime(0);
+  if (!lock_->tryLock(0)) {
+    if (lock_->error() == QLockFile::LockFailedError) {
+      return EndJob(T().folderInUse + PathText(userFolder_), JobOutcome::Failed);
+    }
+    lock_.reset();  // no lock to be had here (a read-only folder): nothing of others' is touched
+  }
+  if (lock_) RemoveLeftoverTemporaryFiles(userFolder_);
+  archive_ = UserArchive(userFolder_);
+  archive_.CompactIfWorthIt();
+  nameRules_ = NameRulesFor(userFolder_);
+  return std::nullopt;
+}
+
 void DownloadJob::RunLoop() {
   RunControl::Scope scope(&control_);
+  if (OpenUserFolder()) return;
   JsonDocument page;
   JsonDocument items;
   std::int32_t offset = -ListPageSize;
@@ -131,14 +166,40 @@ void DownloadJob::RunLoop() {
 }
 
 DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t index) {
-  std::optional<VideoRecord> video = CompleteFromSharePage(ReadListItem(items, index));
-  if (!video) return Flow::Cancelled;
-  if (std::optional<Flow> ended = ApplyDateFilter(*video)) return *ended;
+  VideoRecord video = ReadListItem(items, index);
+  if (!CompleteFromArchive(video)) {
+    std::optional<VideoRecord> completed = CompleteFromSharePage(std::move(video));
+    if (!completed) return Flow::Cancelled;
+    video = std::move(*completed);
+  }
+  if (std::optional<Flow> ended = ApplyDateFilter(video)) return *ended;
 
   if (!Proceed()) return Flow::Cancelled;
-  video->row = window_.AddVideoRow(*video);
+  video.row = window_.AddVideoRow(video);
   if (control_.IsCancelled()) return Flow::Cancelled;
-  return SaveVideo(*video);
+  if (video.status == VideoStatus::AlreadySaved) return Settle(video, video.status);
+  return SaveVideo(video);
+}
+
+bool DownloadJob::CompleteFromArchive(VideoRecord& video) const {
+  const ArchivedVideo* archived = archive_.Find(video.id);
+  if (archived == nullptr) return false;
+  std::filesystem::path path =
+      userFolder_ / std::filesystem::path(std::u8string(archived->file.begin(), archived->file.end()));
+  // The file on disk is the truth: one that is gone is fetched again.
+  if (!FileExists(path)) return false;
+  video.description = archived->description;
+  video.publishSeconds = archived->publishSeconds;
+  video.publishTime = std::to_string(archived->publishSeconds);
+  video.publishTimeText = archived->publishTimeText;
+  video.path = std::move(path);
+  video.status = VideoStatus::AlreadySaved;
+  return true;
+}
+
+std::filesystem::path DownloadJob::FilePath(const VideoRecord& video, const Text& idPart) const {
+  Text tail = "_" + ReplaceAll(video.publishTimeText, ":", "-") + (idPart.empty() ? "" : "_" + idPart) + ".MP4";
+  return userFolder_ / PathFromUtf16(FitFileName(video.description, tail, nameRules_));
 }
 
 std::optional<VideoRecord> DownloadJob::CompleteFromSharePage(VideoRecord video) {
@@ -152,13 +213,9 @@ std::optional<VideoRecord> DownloadJob::CompleteFromSharePage(VideoRecord video)
   video.publishTime = page.publishTime;
   video.publishSeconds = PublishSeconds(page.publishTime);
   video.publishTimeText = TimestampToText(page.publishTime);
-  // Without a publish time every such video would get the same file name, and
-  // a description from the network never names a folder: such a video is
-  // listed, but not saved, so that the next run tries again.
-  if (video.publishSeconds && !HoldsPathSeparator(video.description)) {
-    video.fileName = video.description + "_" + ReplaceAll(video.publishTimeText, ":", "-") + ".MP4";
-    video.path = PathUnder(userFolder_, video.fileName);
-  }
+  // Without a publish time every such video would get the same file name:
+  // it is listed, but not saved, so that the next run tries again.
+  if (video.publishSeconds) video.path = FilePath(video, Text());
   return video;
 }
 
@@ -177,21 +234,46 @@ std::optional<DownloadJob::Flow> DownloadJob::ApplyDateFilter(const VideoRecord&
   return std::nullopt;
 }
 
-DownloadJob::Flow DownloadJob::SetStatus(VideoRecord& video, VideoStatus status) {
-  if (!Proceed()) return Flow::Cancelled;
-  video.status = status;
-  window_.SetVideoStatus(video.row, status);
+DownloadJob::Flow DownloadJob::Settle(VideoRecord& video, VideoStatus status) {
+  if (video.status != status) {
+    if (!Proceed()) return Flow::Cancelled;
+    video.status = status;
+    window_.SetVideoStatus(video.row, status);
+  }
+  savedInARow_ = status == VideoStatus::AlreadySaved ? savedInARow_ + 1 : 0;
+  if (settings_.stopAtSaved > 0 && savedInARow_ >= settings_.stopAtSaved) {
+    return EndJob(T().finished, JobOutcome::Finished);
+  }
   return Flow::Continue;
 }
 
+void DownloadJob::Remember(const VideoRecord& video, std::uint64_t size) {
+  ArchivedVideo archived;
+  archived.id = video.id;
+  archived.file = FileNameUtf8(video.path);
+  archived.size = size;
+  archived.publishSeconds = video.publishSeconds.value_or(0);
+  archived.description = video.description;
+  archived.publishTimeText = video.publishTimeText;
+  archive_.Record(archived);
+}
+
 DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
-  if (video.path.empty()) return SetStatus(video, VideoStatus::Failed);
+  if (video.path.empty()) return Settle(video, VideoStatus::Failed);
   if (!Proceed()) return Flow::Cancelled;
-  if (!userFolderTidied_) {
-    RemoveLeftoverTemporaryFiles(userFolder_);
-    userFolderTidied_ = true;
+  // A file under the name is this video's, unless the archive (or this job)
+  // gave that name to another video: then this one gets a name of its own.
+  for (bool distinct : {false, true}) {
+    if (!FileExists(video.path)) break;
+    const Text* owner = archive_.OwnerOf(FileNameUtf8(video.path));
+    if (owner == nullptr || *owner == video.id) {
+      std::error_code ignored;
+      if (owner == nullptr) Remember(video, std::filesystem::file_size(video.path, ignored));
+      return Settle(video, VideoStatus::AlreadySaved);
+    }
+    if (distinct) return Settle(video, VideoStatus::Failed);
+    video.path = FilePath(video, IdForFileName(video.id));
   }
-  if (FileExists(video.path)) return SetStatus(video, VideoStatus::AlreadySaved);
 
   if (!Proceed()) return Flow::Cancelled;
   MediaDownloadSettings media = settings_.media;
@@ -201,11 +283,19 @@ DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
   };
   SaveResult saved;
   bool finished = TryWithRetries(settings_.retryWaits, control_, [&] {
-    saved = SaveMediaFile(video.mediaUrl, video.path, media, control_);
+    saved = SaveMediaFile(video.mediaUrl, video.path, media, control_, video.publishSeconds);
     return saved.worthAnotherTry;
   });
   if (!finished || saved.outcome == SaveOutcome::Cancelled) return Flow::Cancelled;
-  return SetStatus(video, saved.outcome == SaveOutcome::Saved ? VideoStatus::SavedNow : VideoStatus::Failed);
+  if (saved.outcome == SaveOutcome::Saved) {
+    // Only once the file is whole on the disk under its name.
+    Remember(video, saved.size);
+    return Settle(video, VideoStatus::SavedNow);
+  }
+  Flow flow = Settle(video, VideoStatus::Failed);
+  // No later file would fare better on a full disk: the job ends, saying why.
+  if (saved.diskFull && flow == Flow::Continue) return EndJob(T().diskFull + PathText(userFolder_), JobOutcome::Failed);
+  return flow;
 }
 
 JobOutcome DownloadWorker(JobWindow& window, const JobSettings& settings) {

@@ -2,17 +2,23 @@
 // processing, and saving each video's file.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "job/download_worker.h"
+#include "job/file_name.h"
+#include "job/user_archive.h"
 #include "job/video_record.h"
 #include "json/json_document.h"
+
+class QLockFile;
 
 namespace vidlark {
 
 class DownloadJob {
  public:
   DownloadJob(JobWindow& window, const JobSettings& settings);
+  ~DownloadJob();
   JobOutcome Run();
 
   // How a step ends: the job goes on, has ended (its message shown), or was cancelled.
@@ -24,9 +30,14 @@ class DownloadJob {
   bool Proceed() const;
   // Writes "开始下载" and shows the message; the job has ended.
   Flow EndJob(const Text& message, JobOutcome outcome);
+  // Takes the user's folder for this job: its lock, the sweep of an earlier
+  // run's leftovers, its archive. nullopt when the job goes on.
+  std::optional<Flow> OpenUserFolder();
   void RunLoop();
   // Per-video processing of the item at `index` of the page's items.
   Flow ProcessVideo(JsonDocument& items, std::int32_t index);
+  // Fills the record from the archive when the video's file is there; false when it is not.
+  bool CompleteFromArchive(VideoRecord& video) const;
   // Fills the record's share-page fields and where its file goes; nullopt when cancelled.
   std::optional<VideoRecord> CompleteFromSharePage(VideoRecord video);
   // Whether the date filter ends the job at this video; nullopt when it does
@@ -34,7 +45,11 @@ class DownloadJob {
   std::optional<Flow> ApplyDateFilter(const VideoRecord& video);
   // Saves the video's file and writes its final status into its row.
   Flow SaveVideo(VideoRecord& video);
-  Flow SetStatus(VideoRecord& video, VideoStatus status);
+  // Writes the final status, and ends the job after enough saved videos in a row.
+  Flow Settle(VideoRecord& video, VideoStatus status);
+  // The archive learns a video whose file has its final name.
+  void Remember(const VideoRecord& video, std::uint64_t size);
+  std::filesystem::path FilePath(const VideoRecord& video, const Text& idPart) const;
   // A web request, tried again as the retry policy says.
   ByteBuffer Fetch(const Text& url, const Text& headerLines = Text());
 
@@ -43,7 +58,10 @@ class DownloadJob {
   const RunControl& control_;
   // The user's folder, from the user ID the job started with.
   const std::filesystem::path userFolder_;
-  bool userFolderTidied_ = false;
+  std::unique_ptr<QLockFile> lock_;
+  UserArchive archive_;
+  NameRules nameRules_;
+  std::int32_t savedInARow_ = 0;
   JobOutcome outcome_ = JobOutcome::Cancelled;
 };
 

@@ -33,6 +33,9 @@ struct JobSettings {
   // Settings of the media downloads (tests shorten limits or add trust).
   MediaDownloadSettings media;
   std::int32_t maxListPages = kMaxListPages;
+  // The job ends with "下载完成" once this many videos in a row were already
+  // saved (the "anything new?" run of an archivist); 0: never.
+  std::int32_t stopAtSaved = 0;
   // A request worth another try (see WorthAnotherTry) is tried again after
   // each of these waits in turn; empty: no retry.
   RetryWaits retryWaits = kDefaultRetryWaits;
@@ -42,7 +45,8 @@ struct JobSettings {
 // user reads the same outcome in the final message.
 enum class JobOutcome {
   Finished,  // "下载完成": the last page was reached, or a video older than the chosen day
-  Failed,    // "下载失败": no answer for a list page, or the page bound was reached
+  Failed,    // "下载失败" (no answer for a list page, or the page bound was reached), the
+             // user's folder in use by another job, or the disk full
   Refused,   // the service's own prompt: a status code other than 0
   Cancelled  // the control was cancelled before the job ended by itself
 };

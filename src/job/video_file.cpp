@@ -1,11 +1,12 @@
 #include "job/video_file.h"
 
-#include <fstream>
 #include <random>
 #include <system_error>
 
+#include "job/file_sink.h"
 #include "job/mp4_boxes.h"
 #include "job/retry_policy.h"
+#include "util/file_path.h"
 
 namespace vidlark {
 namespace {
@@ -76,22 +77,27 @@ void RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
 }
 
 SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath, const MediaDownloadSettings& settings,
-                         const RunControl& control) {
-  const SaveResult failed{SaveOutcome::Failed, false};
-  const SaveResult transient{SaveOutcome::Failed, true};
+                         const RunControl& control, std::optional<std::int64_t> modifiedAt) {
+  const SaveResult failed{SaveOutcome::Failed};
+  SaveResult transient{SaveOutcome::Failed};
+  transient.worthAnotherTry = true;
+  // A failure of the disk, not the network: another try would not help.
+  auto diskFailure = [](int error) {
+    SaveResult result{SaveOutcome::Failed};
+    result.diskFull = IsOutOfSpace(error);
+    return result;
+  };
   if (url.empty()) return failed;
   TemporaryFile temporary(TemporaryPathBeside(finalPath));
+  FileSink file(OpenablePath(temporary.path()));
+  if (!file.IsOpen()) return diskFailure(file.Error());
   MediaDownloadResult result;
-  bool writeFailed = false;
   {
-    std::ofstream file(temporary.path(), std::ios::binary | std::ios::trunc);
-    if (!file) return failed;
-    result = DownloadMedia(url, file, settings, &control);
-    file.close();
-    writeFailed = file.fail();
+    std::ostream out(&file);
+    result = DownloadMedia(url, out, settings, &control);
   }
-  if (result.outcome == MediaDownloadOutcome::Cancelled) return {SaveOutcome::Cancelled, false};
-  if (writeFailed) return failed;  // the disk, not the network: another try would not help
+  if (result.outcome == MediaDownloadOutcome::Cancelled) return {SaveOutcome::Cancelled};
+  if (file.Error() != 0) return diskFailure(file.Error());
   if (result.outcome != MediaDownloadOutcome::Complete) {
     // Not complete: no answer, an error status, or a 2xx body that broke off.
     return WorthAnotherTry({result.status, false}) ? transient : failed;
@@ -101,7 +107,15 @@ SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath
   // Without an announced length a closed connection ends the body, whole or
   // cut: an MP4 file tells which by its boxes.
   if (!result.lengthAnnounced && CheckMp4Boxes(temporary.path()) == Mp4Check::Truncated) return transient;
-  return temporary.RenameTo(finalPath) ? SaveResult{SaveOutcome::Saved, false} : failed;
+  if (modifiedAt) SetModificationTime(temporary.path(), *modifiedAt);
+  // On the disk before it has its name: after a power cut a file under a
+  // video's name is whole, never empty or cut, as later runs would skip it.
+  if (!file.SyncToDisk() || !file.Close()) return diskFailure(file.Error());
+  if (!temporary.RenameTo(OpenablePath(finalPath))) return failed;
+  SyncFolder(finalPath.parent_path());
+  SaveResult saved{SaveOutcome::Saved};
+  saved.size = result.bytesWritten;
+  return saved;
 }
 
 }  // namespace vidlark

@@ -3,7 +3,9 @@
 // run, crash or full disk ever leaves a truncated file under a video's name.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "net/media_download.h"
 #include "util/run_control.h"
@@ -22,12 +24,17 @@ struct SaveResult {
   // A failure the retry policy counts as passing (no answer, a 5xx, a cut
   // body); a failure of our own (the disk, an empty URL) never is.
   bool worthAnotherTry = false;
+  // The disk (or the user's quota) is full: no later file will fare better.
+  bool diskFull = false;
+  std::uint64_t size = 0;  // of the saved file
 };
 
 // Downloads `url` into `finalPath`. On anything but a complete, non-empty 2xx
-// body nothing is left behind under either name.
+// body nothing is left behind under either name. A saved file is on the disk
+// (data, name and folder) before this returns, and carries `modifiedAt` (Unix
+// seconds) as its modification time when one is given.
 SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath, const MediaDownloadSettings& settings,
-                         const RunControl& control);
+                         const RunControl& control, std::optional<std::int64_t> modifiedAt = std::nullopt);
 
 // True when a file or folder of that name exists.
 bool FileExists(const std::filesystem::path& path);

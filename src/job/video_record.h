@@ -24,9 +24,8 @@ struct VideoRecord {
   Text publishTimeText;                        // publishTime as the list shows it ("2017-9-05 14:03:27")
 
   // Where its file goes: "<description>_<time with - for :>.MP4" in the user's
-  // folder. Empty when the video cannot be saved under any name of its own (no
-  // publish time, or a description that would name a folder).
-  Text fileName;
+  // folder, mended where the file system would refuse that name. Empty when
+  // the video cannot be saved under a name of its own (no publish time).
   std::filesystem::path path;
 
   // On the list.

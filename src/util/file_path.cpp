@@ -1,5 +1,7 @@
 #include "util/file_path.h"
 
+#include <QString>
+
 #include "util/code_page.h"
 
 namespace vidlark {
@@ -19,6 +21,35 @@ std::filesystem::path PathUnder(const std::filesystem::path& base, const Text& r
   full += std::filesystem::path(kPathSeparator);
   full += tail;
   return full;
+}
+
+Text PathText(const std::filesystem::path& path) { return Utf16ToGbk(path.u16string()); }
+
+std::filesystem::path PathFromUtf16(std::u16string_view name) {
+#ifdef _WIN32
+  return std::filesystem::path(std::wstring(name.begin(), name.end()));
+#else
+  QByteArray utf8 = QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())).toUtf8();
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#endif
+}
+
+std::string FileNameUtf8(const std::filesystem::path& path) {
+  std::u8string name = path.filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
+std::filesystem::path OpenablePath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // Not built here: Windows refuses paths of MAX_PATH (260) or more unless
+  // they are absolute and carry the long-path prefix.
+  const std::wstring& native = path.native();
+  if (native.size() < 260 || native.starts_with(L"\\\\?\\") || !path.is_absolute()) return path;
+  if (native.starts_with(L"\\\\")) return std::filesystem::path(L"\\\\?\\UNC\\" + native.substr(2));
+  return std::filesystem::path(L"\\\\?\\" + native);
+#else
+  return path;
+#endif
 }
 
 }  // namespace vidlark

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "util/text.h"
 
@@ -13,5 +15,18 @@ extern const Text kPathSeparator;
 
 // `base` followed by the relative Text path, converted for the file system.
 std::filesystem::path PathUnder(const std::filesystem::path& base, const Text& relative);
+
+// A path as Text, for messages.
+Text PathText(const std::filesystem::path& path);
+
+// A name held as UTF-16, as a path of the platform's encoding.
+std::filesystem::path PathFromUtf16(std::u16string_view name);
+// A path's last part as UTF-8, as the program's own files record names.
+std::string FileNameUtf8(const std::filesystem::path& path);
+
+// The form of a path that the platform opens whatever its length: on Windows
+// the long-path form ("\\?\" before an absolute path past 259 characters);
+// elsewhere the path as it is.
+std::filesystem::path OpenablePath(const std::filesystem::path& path);
 
 }  // namespace vidlark

@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <fstream>
 
+#include "support/folder_names.h"
 #include "window_fixture.h"
 
 namespace vidlark::testing {
@@ -108,7 +109,7 @@ TEST_F(WindowTest, EditingTheUserIdMidJobChangesNeitherItsPagesNorItsFolder) {
   auto lists = service.targets("/share/load_videos/");
   ASSERT_EQ(lists.size(), 2u);
   for (const std::string& list : lists) EXPECT_NE(list.find("user_id=123&"), std::string::npos) << list;
-  EXPECT_EQ(std::distance(fs::directory_iterator(SaveFolder() / "123"), fs::directory_iterator()), 25);
+  EXPECT_EQ(FileNames(SaveFolder() / "123").size(), 25u);
   EXPECT_TRUE(fs::is_empty(SaveFolder() / "456"));
 }
 

@@ -8,6 +8,7 @@
 #include "cli/cli_run.h"
 #include "demo_service.h"
 #include "support/fake_vidlark_service.h"
+#include "support/folder_names.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -18,17 +19,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 fs::path Utf8Path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::vector<std::string> FileNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-    std::u8string name = entry.path().filename().u8string();
-    names.emplace_back(name.begin(), name.end());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 QJsonObject JsonLine(const std::string& line) {
   QJsonParseError error;

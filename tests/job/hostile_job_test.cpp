@@ -76,9 +76,9 @@ TEST_F(JobTest, ASeparatorAfterALoneEuroSignStillCounts) {
   fs::path folder = UserFolder();
   fs::create_directory(folder / fs::path(u8"€"));
   RunJob();
-  EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
-  EXPECT_TRUE(service.targets("/media/").empty());
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "完成下载");
   EXPECT_TRUE(FileNames(folder / fs::path(u8"€")).empty()) << "a description never names a folder";
+  EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"€", "€／x_2017-9-06 15-00-00.MP4"}));
 }
 
 TEST_F(JobTest, TemporaryFilesOfAKilledRunAreRemoved) {

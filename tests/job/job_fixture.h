@@ -10,6 +10,7 @@
 
 #include "job/download_worker.h"
 #include "support/fake_vidlark_service.h"
+#include "support/folder_names.h"
 #include "support/recording_window.h"
 #include "support/temp_folder.h"
 #include "util/timestamp.h"
@@ -39,17 +40,6 @@ class JobTest : public ::testing::Test {
   }
 
   void RunJob() { DownloadWorker(window, settings); }
-
-  // The file names in a folder, as UTF-8.
-  static std::vector<std::string> FileNames(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      std::u8string name = entry.path().filename().u8string();
-      names.emplace_back(name.begin(), name.end());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   static std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -174,19 +174,20 @@ TEST_F(JobTest, FailedDownloadsLeaveNoFileAndAreTriedAgain) {
   EXPECT_EQ(FileNames(folder).size(), 4u);
 }
 
-TEST_F(JobTest, DescriptionsNeverNameAFolder) {
-  FakeVideo slash = Video(1);
+TEST_F(JobTest, SeparatorsInADescriptionBecomeFullWidth) {
+  FakeVideo slash = Video(1, "1504681201");
   slash.description = "../../escape";
-  FakeVideo backslash = Video(2);
+  FakeVideo backslash = Video(2, "1504681202");
   backslash.description = "a\\b";
   service.SetVideos({slash, backslash});
   fs::path folder = UserFolder();
   RunJob();
-  EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
-  EXPECT_EQ(window.cell(1, ListColumn::Status), "下载失败");
-  EXPECT_TRUE(FileNames(folder).empty());
-  EXPECT_EQ(FileNames(program.path()), (std::vector<std::string>{"视频保存"}));
-  EXPECT_TRUE(service.targets("/media/").empty());
+  EXPECT_EQ(window.cell(0, ListColumn::Status), "完成下载");
+  EXPECT_EQ(window.cell(1, ListColumn::Status), "完成下载");
+  EXPECT_EQ(window.cell(0, ListColumn::Description), "../../escape") << "the list shows it as the service wrote it";
+  EXPECT_EQ(FileNames(folder),
+            (std::vector<std::string>{"..／..／escape_2017-9-06 15-00-01.MP4", "a＼b_2017-9-06 15-00-02.MP4"}));
+  EXPECT_EQ(FileNames(program.path()), (std::vector<std::string>{"视频保存"})) << "nothing outside the user's folder";
 }
 
 TEST_F(JobTest, SavesANameNearTheLengthLimit) {

@@ -1,0 +1,216 @@
+#include "job/file_sink.h"
+
+#include <chrono>
+#include <mutex>
+#include <ostream>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace vidlark {
+namespace {
+
+std::mutex faultMutex;
+std::optional<WriteFault> writeFault;
+
+std::optional<WriteFault> CurrentFault() {
+  std::lock_guard lock(faultMutex);
+  return writeFault;
+}
+
+}  // namespace
+
+void SetWriteFaultForTesting(std::optional<WriteFault> fault) {
+  std::lock_guard lock(faultMutex);
+  writeFault = fault;
+}
+
+bool FileSink::Fail(int error) {
+  if (error_ == 0) error_ = error;
+  return false;
+}
+
+FileSink::int_type FileSink::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  char byte = traits_type::to_char_type(c);
+  return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+}
+
+bool IsOutOfSpace(int error) {
+#ifdef _WIN32
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+#else
+  return error == ENOSPC || error == EDQUOT;
+#endif
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path temporary = path;
+  temporary += ".new";
+  {
+    FileSink file(temporary);
+    std::ostream out(&file);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out || !file.SyncToDisk() || !file.Close()) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  SyncFolder(path.parent_path());
+  return true;
+}
+
+bool SetModificationTime(const std::filesystem::path& path, std::int64_t unixSeconds) {
+  std::error_code error;
+  auto time = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{unixSeconds}});
+  std::filesystem::last_write_time(path, time, error);
+  return !error;
+}
+
+#ifndef _WIN32
+
+FileSink::FileSink(const std::filesystem::path& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) Fail(errno);
+}
+
+FileSink::~FileSink() { Close(); }
+
+bool FileSink::IsOpen() const { return fd_ >= 0; }
+
+std::streamsize FileSink::xsputn(const char* data, std::streamsize count) {
+  if (fd_ < 0 || error_ != 0) return 0;
+  std::streamsize done = 0;
+  while (done < count) {
+    auto size = static_cast<std::size_t>(count - done);
+    if (std::optional<WriteFault> fault = CurrentFault()) {
+      if (written_ >= fault->afterBytes) {
+        Fail(fault->error);
+        return done;
+      }
+      size = std::min<std::size_t>(size, fault->afterBytes - written_);
+    }
+    ssize_t wrote = ::write(fd_, data + done, size);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+      return done;
+    }
+    done += wrote;
+    written_ += static_cast<std::uint64_t>(wrote);
+  }
+  return done;
+}
+
+bool FileSink::SyncToDisk() {
+  if (fd_ < 0) return false;
+  return ::fsync(fd_) == 0 || Fail(errno);
+}
+
+bool FileSink::Close() {
+  if (fd_ < 0) return error_ == 0;
+  int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) Fail(errno);
+  return error_ == 0;
+}
+
+bool AppendAndSync(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    ok = wrote > 0;
+    if (ok) done += static_cast<size_t>(wrote);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+bool SyncFolder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+#else  // Windows: not built here; the same through the platform's file API.
+
+FileSink::FileSink(const std::filesystem::path& path)
+    : handle_(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (handle_ == INVALID_HANDLE_VALUE) Fail(static_cast<int>(::GetLastError()));
+}
+
+FileSink::~FileSink() { Close(); }
+
+bool FileSink::IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+std::streamsize FileSink::xsputn(const char* data, std::streamsize count) {
+  if (handle_ == INVALID_HANDLE_VALUE || error_ != 0) return 0;
+  std::streamsize done = 0;
+  while (done < count) {
+    auto size = static_cast<DWORD>(std::min<std::streamsize>(count - done, 1 << 30));
+    if (std::optional<WriteFault> fault = CurrentFault()) {
+      if (written_ >= fault->afterBytes) {
+        Fail(fault->error);
+        return done;
+      }
+      size = static_cast<DWORD>(std::min<std::uint64_t>(size, fault->afterBytes - written_));
+    }
+    DWORD wrote = 0;
+    if (!::WriteFile(handle_, data + done, size, &wrote, nullptr)) {
+      Fail(static_cast<int>(::GetLastError()));
+      return done;
+    }
+    done += wrote;
+    written_ += wrote;
+  }
+  return done;
+}
+
+bool FileSink::SyncToDisk() {
+  if (handle_ == INVALID_HANDLE_VALUE) return false;
+  return ::FlushFileBuffers(handle_) || Fail(static_cast<int>(::GetLastError()));
+}
+
+bool FileSink::Close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return error_ == 0;
+  if (!::CloseHandle(handle_)) Fail(static_cast<int>(::GetLastError()));
+  handle_ = INVALID_HANDLE_VALUE;
+  return error_ == 0;
+}
+
+bool AppendAndSync(const std::filesystem::path& path, std::string_view bytes) {
+  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+            wrote == bytes.size() && ::FlushFileBuffers(file);
+  return ::CloseHandle(file) && ok;
+}
+
+// NTFS writes a rename through its journal; a folder cannot be flushed as a
+// file can.
+bool SyncFolder(const std::filesystem::path&) { return true; }
+
+#endif
+
+}  // namespace vidlark

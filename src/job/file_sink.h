@@ -1,0 +1,71 @@
+// A file written through a stream, with what a plain ofstream cannot give: the
+// error of a failed write (a full disk is told apart), and a flush to the disk,
+// so that a file given its final name survives a power cut whole.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <streambuf>
+#include <string_view>
+
+namespace vidlark {
+
+class FileSink : public std::streambuf {
+ public:
+  // Creates the file, or empties it.
+  explicit FileSink(const std::filesystem::path& path);
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  bool IsOpen() const;
+  // 0 while every operation went well; else the platform's error code of the
+  // first that did not.
+  int Error() const { return error_; }
+  // The file's data and size on the disk; false on failure.
+  bool SyncToDisk();
+  bool Close();
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize count) override;
+  int_type overflow(int_type c) override;
+
+ private:
+  bool Fail(int error);
+#ifdef _WIN32
+  void* handle_;
+#else
+  int fd_ = -1;
+#endif
+  int error_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+// Appends `bytes` to the file (created when missing) and flushes it to the
+// disk; false when that failed.
+bool AppendAndSync(const std::filesystem::path& path, std::string_view bytes);
+
+// Replaces the file's content with `bytes` all at once: written beside it,
+// flushed, renamed over it, the folder flushed. A crash leaves the old or the new.
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Whether an error of FileSink means the disk (or the user's quota) is full.
+bool IsOutOfSpace(int error);
+
+// Flushes a folder's entries to the disk (a rename into it, say), where the
+// platform allows; false when it could not.
+bool SyncFolder(const std::filesystem::path& folder);
+
+// Sets a file's modification time to a Unix time in seconds; false on failure.
+bool SetModificationTime(const std::filesystem::path& path, std::int64_t unixSeconds);
+
+// Makes every FileSink fail its writes with `error` once it has written
+// `afterBytes`, as a disk that fills up would; nullopt ends it. For tests.
+struct WriteFault {
+  int error;
+  std::uint64_t afterBytes;
+};
+void SetWriteFaultForTesting(std::optional<WriteFault> fault);
+
+}  // namespace vidlark

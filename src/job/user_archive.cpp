@@ -1,0 +1,143 @@
+#include "job/user_archive.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <fstream>
+
+#include "job/file_sink.h"
+#include "util/qt_text.h"
+
+namespace vidlark {
+namespace {
+
+// A name the archive may give: one part, no folder, nothing that leaves the user's folder.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+std::optional<ArchivedVideo> ReadLine(const std::string& line) {
+  QJsonParseError error;
+  QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size())), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  QJsonObject object = document.object();
+  QJsonValue id = object.value("id");
+  QJsonValue file = object.value("file");
+  QJsonValue size = object.value("size");
+  QJsonValue seconds = object.value("publishSeconds");
+  QJsonValue description = object.value("description");
+  QJsonValue timeText = object.value("timeText");
+  if (!id.isString() || !file.isString() || !size.isDouble() || !seconds.isDouble() || !description.isString() ||
+      !timeText.isString()) {
+    return std::nullopt;
+  }
+  ArchivedVideo video;
+  video.id = ToText(id.toString());
+  QByteArray name = file.toString().toUtf8();
+  video.file.assign(name.constData(), static_cast<size_t>(name.size()));
+  double bytes = size.toDouble();
+  double when = seconds.toDouble();
+  // Whole numbers in range only: a double beyond 2^53 is no count we wrote.
+  if (video.id.empty() || !IsPlainFileName(video.file) || !(bytes >= 0 && bytes < 9.0e15) ||
+      !(when > -9.0e15 && when < 9.0e15)) {
+    return std::nullopt;
+  }
+  video.size = static_cast<std::uint64_t>(bytes);
+  video.publishSeconds = static_cast<std::int64_t>(when);
+  video.description = ToText(description.toString());
+  video.publishTimeText = ToText(timeText.toString());
+  return video;
+}
+
+std::string WriteLine(const ArchivedVideo& video) {
+  QJsonObject object{{"id", ToQString(video.id)},
+                     {"file", QString::fromUtf8(video.file.data(), static_cast<qsizetype>(video.file.size()))},
+                     {"size", static_cast<double>(video.size)},
+                     {"publishSeconds", static_cast<double>(video.publishSeconds)},
+                     {"description", ToQString(video.description)},
+                     {"timeText", ToQString(video.publishTimeText)}};
+  QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  return std::string(json.constData(), static_cast<size_t>(json.size())) + "\n";
+}
+
+}  // namespace
+
+UserArchive::UserArchive(std::filesystem::path folder) : path_(folder / kFileName) {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return;
+  std::string line;
+  bool overlong = false;
+  std::uintmax_t read = 0;
+  char chunk[64 * 1024];
+  auto take = [&] {
+    if (!overlong) {
+      if (std::optional<ArchivedVideo> video = ReadLine(line)) {
+        owners_[video->file] = video->id;
+        videos_[video->id] = std::move(*video);
+      }
+    }
+    ++lines_;
+    line.clear();
+    overlong = false;
+  };
+  while (read < kMaxBytes && in.read(chunk, sizeof chunk).gcount() > 0) {
+    auto got = static_cast<size_t>(in.gcount());
+    read += got;
+    for (size_t i = 0; i < got; ++i) {
+      if (chunk[i] == '\n') {
+        take();
+      } else if (line.size() < kMaxLineBytes) {
+        line.push_back(chunk[i]);
+      } else {
+        overlong = true;
+      }
+    }
+  }
+  endsWithNewline_ = line.empty() && !overlong;
+  if (!endsWithNewline_) take();  // a last line cut short (a crash mid-append) is read, and skipped if damaged
+}
+
+const ArchivedVideo* UserArchive::Find(const Text& id) const {
+  auto found = videos_.find(id);
+  return found == videos_.end() ? nullptr : &found->second;
+}
+
+const Text* UserArchive::OwnerOf(const std::string& file) const {
+  auto found = owners_.find(file);
+  return found == owners_.end() ? nullptr : &found->second;
+}
+
+bool UserArchive::Record(const ArchivedVideo& video) {
+  if (video.id.empty() || !IsPlainFileName(video.file)) return false;
+  bool written = false;
+  if (!path_.empty()) {
+    // A line cut short by a crash gets its end, so that it spoils no other.
+    std::string bytes = (endsWithNewline_ ? "" : "\n") + WriteLine(video);
+    written = AppendAndSync(path_, bytes);
+    if (written) {
+      endsWithNewline_ = true;
+      ++lines_;
+    }
+  }
+  // Known for the rest of the job even when the file could not take it.
+  if (const ArchivedVideo* old = Find(video.id); old != nullptr && old->file != video.file) {
+    auto owner = owners_.find(old->file);
+    if (owner != owners_.end() && owner->second == video.id) owners_.erase(owner);
+  }
+  owners_[video.file] = video.id;
+  videos_[video.id] = video;
+  return written;
+}
+
+void UserArchive::CompactIfWorthIt() {
+  if (path_.empty() || lines_ <= 2 * videos_.size() + 64) return;
+  std::string bytes;
+  for (const auto& [id, video] : videos_) bytes += WriteLine(video);
+  if (ReplaceFileAtomically(path_, bytes)) {
+    lines_ = videos_.size();
+    endsWithNewline_ = true;
+  }
+}
+
+}  // namespace vidlark

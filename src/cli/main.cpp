@@ -68,6 +68,10 @@ Parsed ParseArguments(const QStringList& arguments) {
       {"service",
        "The service's scheme and host (default: $VIDLARK_SERVICE_URL, else " + QString::fromUtf8(kServiceUrl) + ").",
        "URL"});
+  parser.addOption({"stop-at-saved",
+                    "End with 下载完成 once N videos in a row were already saved: a quick check for new "
+                    "videos. A profile may begin with pinned older videos, so N of 3 or more is wise.",
+                    "N"});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service.");
@@ -91,6 +95,12 @@ Parsed ParseArguments(const QStringList& arguments) {
   }
   parsed.folder = parser.isSet("dir") ? ToPath(parser.value("dir")) : std::filesystem::current_path();
   if (!IsDirectory(parsed.folder)) ArgumentError("--dir names no folder: '" + parser.value("dir") + "'");
+  if (parser.isSet("stop-at-saved")) {
+    bool number = false;
+    int count = parser.value("stop-at-saved").toInt(&number);
+    if (!number || count < 1) ArgumentError("--stop-at-saved wants a whole number of 1 or more");
+    parsed.settings.stopAtSaved = count;
+  }
   parsed.settings.serviceUrl = ServiceUrl(parser);
   parsed.settings.programFolder = parsed.folder;
   parsed.settings.userId = parsed.console.userId;

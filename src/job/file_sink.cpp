@@ -17,12 +17,19 @@
 namespace vidlark {
 namespace {
 
+// A disk that fills up: the bytes every FileSink wrote since the fault was set count.
 std::mutex faultMutex;
 std::optional<WriteFault> writeFault;
+std::uint64_t writtenUnderFault = 0;
 
-std::optional<WriteFault> CurrentFault() {
+// How much of `size` bytes may be written now, or the error to fail with.
+std::optional<int> TakeRoom(std::size_t& size) {
   std::lock_guard lock(faultMutex);
-  return writeFault;
+  if (!writeFault) return std::nullopt;
+  if (writtenUnderFault >= writeFault->afterBytes) return writeFault->error;
+  size = static_cast<std::size_t>(std::min<std::uint64_t>(size, writeFault->afterBytes - writtenUnderFault));
+  writtenUnderFault += size;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -30,6 +37,7 @@ std::optional<WriteFault> CurrentFault() {
 void SetWriteFaultForTesting(std::optional<WriteFault> fault) {
   std::lock_guard lock(faultMutex);
   writeFault = fault;
+  writtenUnderFault = 0;
 }
 
 bool FileSink::Fail(int error) {
@@ -97,12 +105,9 @@ std::streamsize FileSink::xsputn(const char* data, std::streamsize count) {
   std::streamsize done = 0;
   while (done < count) {
     auto size = static_cast<std::size_t>(count - done);
-    if (std::optional<WriteFault> fault = CurrentFault()) {
-      if (written_ >= fault->afterBytes) {
-        Fail(fault->error);
-        return done;
-      }
-      size = std::min<std::size_t>(size, fault->afterBytes - written_);
+    if (std::optional<int> full = TakeRoom(size)) {
+      Fail(*full);
+      return done;
     }
     ssize_t wrote = ::write(fd_, data + done, size);
     if (wrote < 0) {
@@ -111,7 +116,6 @@ std::streamsize FileSink::xsputn(const char* data, std::streamsize count) {
       return done;
     }
     done += wrote;
-    written_ += static_cast<std::uint64_t>(wrote);
   }
   return done;
 }
@@ -166,21 +170,18 @@ std::streamsize FileSink::xsputn(const char* data, std::streamsize count) {
   if (handle_ == INVALID_HANDLE_VALUE || error_ != 0) return 0;
   std::streamsize done = 0;
   while (done < count) {
-    auto size = static_cast<DWORD>(std::min<std::streamsize>(count - done, 1 << 30));
-    if (std::optional<WriteFault> fault = CurrentFault()) {
-      if (written_ >= fault->afterBytes) {
-        Fail(fault->error);
-        return done;
-      }
-      size = static_cast<DWORD>(std::min<std::uint64_t>(size, fault->afterBytes - written_));
+    auto room = static_cast<std::size_t>(std::min<std::streamsize>(count - done, 1 << 30));
+    if (std::optional<int> full = TakeRoom(room)) {
+      Fail(*full);
+      return done;
     }
+    auto size = static_cast<DWORD>(room);
     DWORD wrote = 0;
     if (!::WriteFile(handle_, data + done, size, &wrote, nullptr)) {
       Fail(static_cast<int>(::GetLastError()));
       return done;
     }
     done += wrote;
-    written_ += wrote;
   }
   return done;
 }

@@ -39,7 +39,6 @@ class FileSink : public std::streambuf {
   int fd_ = -1;
 #endif
   int error_ = 0;
-  std::uint64_t written_ = 0;
 };
 
 // Appends `bytes` to the file (created when missing) and flushes it to the
@@ -60,8 +59,9 @@ bool SyncFolder(const std::filesystem::path& folder);
 // Sets a file's modification time to a Unix time in seconds; false on failure.
 bool SetModificationTime(const std::filesystem::path& path, std::int64_t unixSeconds);
 
-// Makes every FileSink fail its writes with `error` once it has written
-// `afterBytes`, as a disk that fills up would; nullopt ends it. For tests.
+// Makes FileSink writes fail with `error` once all of them together have
+// written `afterBytes` from now on, as a disk that fills up would; nullopt
+// ends it. For tests.
 struct WriteFault {
   int error;
   std::uint64_t afterBytes;

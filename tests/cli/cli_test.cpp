@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "cli/cli_run.h"
@@ -54,6 +56,8 @@ TEST_F(CliTest, RefusesBadArgumentsWithOneLineAndStatusTwo) {
       {"--service", "ftp://example.test", "1"},
       {"--service", "not a url", "1"},
       {"--dir", PathArgument(elsewhere.path() / "missing"), "1"},
+      {"--stop-at-saved", "0", "1"},
+      {"--stop-at-saved", "many", "1"},
   };
   for (const QStringList& arguments : cases) {
     CliResult result = RunCli(arguments, elsewhere.path());
@@ -210,6 +214,78 @@ TEST(CliDemoTest, TheDemoCatalogueShowsEveryStatusAndMessage) {
 
   service.Stop();
   serving.join();
+}
+
+TEST_F(CliTest, StopAtSavedEndsAtARunOfSavedVideos) {
+  std::vector<FakeVideo> videos;
+  for (int n = 1; n <= 6; ++n) videos.push_back(Video(n, std::to_string(1504681200 - n)));
+  service.SetVideos(videos);
+  ASSERT_EQ(RunCli(Args({"123"})).exitCode, 0);
+  // A new video on top: the check saves it and stops after three saved ones.
+  videos.insert(videos.begin(), Video(7, "1504681300"));
+  service.SetVideos(videos);
+  size_t media = service.targets("/media/").size();
+  size_t shares = service.targets("/share/video/").size();
+  CliResult check = RunCli(Args({"--json", "--stop-at-saved", "3", "123"}));
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  ASSERT_EQ(check.lines.size(), 5u);
+  EXPECT_EQ(JsonLine(check.lines[0])["status"].toString(), "saved");
+  EXPECT_EQ(JsonLine(check.lines[4])["message"].toString().toStdString(), "下载完成");
+  EXPECT_EQ(service.targets("/media/").size(), media + 1);
+  EXPECT_EQ(service.targets("/share/video/").size(), shares + 1) << "the saved ones come from the archive";
+}
+
+TEST_F(CliTest, KilledMidDownloadTheNextRunEndsWithWholeFiles) {
+  std::vector<FakeVideo> videos = {Video(1, "1504681201"), Video(2, "1504681202")};
+  videos[0].media = std::string(256 * 1024, 'a');
+  videos[1].media = std::string(256 * 1024, 'b');
+  service.SetVideos(videos);
+  service.SetMediaFault("1", MediaFault::Slow);
+  QProcess process;
+  StartCli(process, Args({"123"}));
+  ASSERT_TRUE(WaitUntil([this] {
+    for (const std::string& name : FileNames(UserFolder())) {
+      if (name.ends_with(".part")) return true;
+    }
+    return false;
+  }));
+  ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+  process.waitForFinished(10000);
+  EXPECT_TRUE(fs::exists(UserFolder() / ".vidlark.lock")) << "a killed job leaves its lock";
+
+  service.SetMediaFault("1", MediaFault::None);
+  CliResult again = RunCli(Args({"123"}));
+  EXPECT_EQ(again.exitCode, 0) << again.err << again.out;
+  EXPECT_EQ(FileNames(UserFolder()),
+            (std::vector<std::string>{"视频 1_2017-9-06 15-00-01.MP4", "视频 2_2017-9-06 15-00-02.MP4"}));
+  std::ifstream first(UserFolder() / Utf8Path("视频 1_2017-9-06 15-00-01.MP4"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), videos[0].media);
+}
+
+// A real file system that fills up: a small tmpfs, where the machine lets the
+// test mount one (it needs root).
+TEST_F(CliTest, AFullDiskEndsTheJobWithStatusOne) {
+  TempFolder mountPoint;
+  std::string target = mountPoint.path().string();
+  if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + target + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  std::vector<FakeVideo> videos;
+  for (int n = 1; n <= 3; ++n) {
+    videos.push_back(Video(n, std::to_string(1504681200 - n)));
+    videos.back().media = std::string(100 * 1024, 'v');
+  }
+  service.SetVideos(videos);
+  CliResult result =
+      RunCli({"--service", QString::fromStdString(service.base()), "--dir", PathArgument(target), "123"});
+  fs::path userFolder = fs::path(target) / Utf8Path("视频保存") / "123";
+  std::vector<std::string> names = FileNames(userFolder);
+  std::system(("umount '" + target + "'").c_str());
+  EXPECT_EQ(result.exitCode, 1);
+  ASSERT_FALSE(result.lines.empty());
+  EXPECT_EQ(result.lines.back(), "磁盘已满，下载已停止。请腾出空间后再试：" + userFolder.string());
+  EXPECT_EQ(names, (std::vector<std::string>{"视频 1_2017-9-06 14-59-59.MP4", "视频 2_2017-9-06 14-59-58.MP4"}))
+      << "whole files only";
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ DemoService::DemoService(const DemoServiceOptions& options)
   server_.set_keep_alive_timeout(5);
 
   server_.Get("/share/load_videos/", [this](const httplib::Request& req, httplib::Response& res) {
-    Count(req);
+    Receive(req);
     res.set_content(catalogue_.ListPage(req.get_param_value("user_id"), NumberParameter(req, "offset"),
                                         NumberParameter(req, "count"), base()),
                     "application/json; charset=utf-8");
   });
   server_.Get(R"(/share/video/([0-9]*)/)", [this](const httplib::Request& req, httplib::Response& res) {
-    Count(req);
+    Receive(req);
     if (auto page = catalogue_.SharePage(req.matches[1].str())) {
       res.set_content(*page, "text/html; charset=utf-8");
     } else {
@@ -37,7 +37,7 @@ DemoService::DemoService(const DemoServiceOptions& options)
     }
   });
   server_.Get(R"(/media/([0-9]*)\.mp4)", [this](const httplib::Request& req, httplib::Response& res) {
-    Count(req);
+    Receive(req);
     const DemoVideo* video = catalogue_.Find(req.matches[1].str());
     if (video == nullptr || video->mediaFails) {
       res.status = 404;
@@ -77,11 +77,14 @@ std::size_t DemoService::connections() const {
   return clientPorts_.size();
 }
 
-void DemoService::Count(const httplib::Request& request) {
-  ++requests_;
-  std::lock_guard lock(mutex_);
-  clientPorts_.insert(request.remote_port);
-  targets_.push_back(request.target);
+void DemoService::Receive(const httplib::Request& request) {
+  {
+    ++requests_;
+    std::lock_guard lock(mutex_);
+    clientPorts_.insert(request.remote_port);
+    targets_.push_back(request.target);
+  }
+  if (options_.answerDelay.count() > 0) std::this_thread::sleep_for(options_.answerDelay);
 }
 
 std::vector<std::string> DemoService::targets() const {

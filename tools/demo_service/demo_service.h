@@ -22,6 +22,8 @@ struct DemoServiceOptions {
   std::size_t mediaBytes = std::size_t{48} * 1024;
   // Pause between 16 KiB pieces of a media body, so that progress can be watched.
   std::chrono::milliseconds mediaPieceDelay{0};
+  // How long every answer takes to begin, as over a real network's round trip.
+  std::chrono::milliseconds answerDelay{0};
 };
 
 class DemoService {
@@ -43,7 +45,8 @@ class DemoService {
   std::vector<std::string> targets() const;
 
  private:
-  void Count(const httplib::Request& request);
+  // Counts the request, then waits out the answer delay.
+  void Receive(const httplib::Request& request);
 
   DemoServiceOptions options_;
   DemoCatalogue catalogue_;

@@ -72,10 +72,7 @@ UserArchive::UserArchive(std::filesystem::path folder) : path_(folder / kFileNam
   char chunk[64 * 1024];
   auto take = [&] {
     if (!overlong) {
-      if (std::optional<ArchivedVideo> video = ReadLine(line)) {
-        owners_[video->file] = video->id;
-        videos_[video->id] = std::move(*video);
-      }
+      if (std::optional<ArchivedVideo> video = ReadLine(line)) Learn(std::move(*video));
     }
     ++lines_;
     line.clear();
@@ -121,13 +118,19 @@ bool UserArchive::Record(const ArchivedVideo& video) {
     }
   }
   // Known for the rest of the job even when the file could not take it.
+  Learn(video);
+  return written;
+}
+
+void UserArchive::Learn(ArchivedVideo video) {
+  // A name the video has left is no longer its.
   if (const ArchivedVideo* old = Find(video.id); old != nullptr && old->file != video.file) {
     auto owner = owners_.find(old->file);
     if (owner != owners_.end() && owner->second == video.id) owners_.erase(owner);
   }
   owners_[video.file] = video.id;
-  videos_[video.id] = video;
-  return written;
+  Text id = video.id;
+  videos_[id] = std::move(video);
 }
 
 void UserArchive::CompactIfWorthIt() {

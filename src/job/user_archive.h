@@ -49,6 +49,8 @@ class UserArchive {
   void CompactIfWorthIt();
 
  private:
+  void Learn(ArchivedVideo video);
+
   std::filesystem::path path_;
   std::map<Text, ArchivedVideo> videos_;
   std::map<std::string, Text> owners_;

@@ -63,7 +63,7 @@ class TemporaryFile {
 
 bool FileExists(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::exists(path, error);
+  return std::filesystem::exists(OpenablePath(path), error);
 }
 
 void RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {

@@ -11,6 +11,7 @@
 #include "job/file_sink.h"
 #include "job/user_archive.h"
 #include "job_fixture.h"
+#include "util/code_page.h"
 
 namespace vidlark::testing {
 namespace {
@@ -179,6 +180,40 @@ TEST_F(ArchiveTest, ADamagedArchiveIsReadForWhatItHolds) {
   // What was learnt went on the end of the cut line, not into it.
   RecordingWindow third;
   EXPECT_EQ(RunAgain(third).shares, 0u);
+}
+
+TEST(UserArchive, IsCompactedAllAtOnceWhenMostOfItIsSuperseded) {
+  TempFolder folder;
+  {
+    UserArchive archive(folder.path());
+    for (int i = 0; i < 200; ++i) {
+      ArchivedVideo video{"7",
+                          "v" + std::to_string(i % 3) + ".MP4",
+                          static_cast<std::uint64_t>(i),
+                          1504681200,
+                          Local("描述"),
+                          "2017-9-06 15:00:00"};
+      ASSERT_TRUE(archive.Record(video));
+    }
+    ASSERT_TRUE(archive.Record(ArchivedVideo{"8", "w.MP4", 5, 1504681201, "w", "t"}));
+  }
+  auto lines = [&] {
+    std::ifstream in(folder.path() / UserArchive::kFileName);
+    return std::count(std::istreambuf_iterator<char>(in), {}, '\n');
+  };
+  EXPECT_EQ(lines(), 201);
+  UserArchive read(folder.path());
+  read.CompactIfWorthIt();
+  EXPECT_EQ(lines(), 2) << "one line a video";
+  UserArchive again(folder.path());
+  ASSERT_EQ(again.size(), 2u);
+  ASSERT_NE(again.Find("7"), nullptr);
+  EXPECT_EQ(again.Find("7")->file, "v1.MP4") << "the latest line of an id wins";
+  EXPECT_EQ(again.Find("7")->size, 199u);
+  EXPECT_EQ(again.Find("7")->description, Local("描述"));
+  EXPECT_EQ(again.OwnerOf("v0.MP4"), nullptr) << "a name the video left is no longer its";
+  EXPECT_EQ(*again.OwnerOf("w.MP4"), "8");
+  EXPECT_FALSE(fs::exists(folder.path() / ".vidlark-archive.new"));
 }
 
 TEST_F(ArchiveTest, OneJobPerUserFolder) {

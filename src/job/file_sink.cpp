@@ -83,6 +83,10 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 }
 
 bool SetModificationTime(const std::filesystem::path& path, std::int64_t unixSeconds) {
+  // A time from the network may be anything (milliseconds read as seconds,
+  // say); the file clock counts nanoseconds and holds a few centuries only.
+  constexpr std::int64_t kLatest = 8'000'000'000;  // in the year 2223
+  if (unixSeconds < 0 || unixSeconds > kLatest) return false;
   std::error_code error;
   auto time = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{unixSeconds}});
   std::filesystem::last_write_time(path, time, error);

@@ -56,7 +56,8 @@ bool IsOutOfSpace(int error);
 // platform allows; false when it could not.
 bool SyncFolder(const std::filesystem::path& folder);
 
-// Sets a file's modification time to a Unix time in seconds; false on failure.
+// Sets a file's modification time to a Unix time in seconds; false on failure
+// and for times before 1970 or centuries ahead, which are left alone.
 bool SetModificationTime(const std::filesystem::path& path, std::int64_t unixSeconds);
 
 // Makes FileSink writes fail with `error` once all of them together have

@@ -269,6 +269,19 @@ TEST_F(ArchiveTest, AFullDiskEndsTheJob) {
   EXPECT_EQ(again.status(2), VideoStatus::Failed);
 }
 
+TEST(FileTimes, OnlyTimesAFileCanHold) {
+  TempFolder folder;
+  fs::path file = folder.path() / "f";
+  std::ofstream(file) << "x";
+  EXPECT_TRUE(SetModificationTime(file, 1504681200));
+  EXPECT_FALSE(SetModificationTime(file, 1504681200000)) << "milliseconds read as seconds";
+  EXPECT_FALSE(SetModificationTime(file, -1));
+  EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(fs::last_write_time(file)))
+                .time_since_epoch()
+                .count(),
+            1504681200);
+}
+
 TEST_F(ArchiveTest, SavedFilesCarryTheirVideosTime) {
   service.SetVideos(Videos(2));
   fs::path folder = UserFolder();

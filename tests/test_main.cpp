@@ -3,8 +3,11 @@
 
 #include <QCoreApplication>
 
+#include "support/proxy_environment.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  vidlark::testing::ClearProxyVariables();
   QCoreApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "app/desktop_proxy.h"
 #include "app/main_window.h"
 #include "job/service_url.h"
 
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // Message boxes outlive nothing: the program ends when the window's close has completed.
   QApplication::setQuitOnLastWindowClosed(false);
-  vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(vidlark::DefaultServiceUrl()), RunDirectory()});
+  const QString serviceUrl = vidlark::DefaultServiceUrl();
+  vidlark::SetProxyChoice(vidlark::app::DesktopProxyChoice(serviceUrl));
+  vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory()});
   QObject::connect(&window, &vidlark::app::MainWindow::closeCompleted, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   window.show();

@@ -15,6 +15,7 @@
 #include "job/download_worker.h"
 #include "job/save_folders.h"
 #include "job/service_url.h"
+#include "net/proxy.h"
 #include "util/qt_text.h"
 
 namespace {
@@ -72,6 +73,11 @@ Parsed ParseArguments(const QStringList& arguments) {
                     "End with 下载完成 once N videos in a row were already saved: a quick check for new "
                     "videos. A profile may begin with pinned older videos, so N of 3 or more is wise.",
                     "N"});
+  parser.addOption({"proxy",
+                    "Send every request through URL (http://, https://, socks5://, socks5h://; user:password@ "
+                    "allowed); \"\" for none. Default: the system's, from http_proxy, https_proxy, all_proxy "
+                    "and no_proxy.",
+                    "URL"});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service.");
@@ -100,6 +106,17 @@ Parsed ParseArguments(const QStringList& arguments) {
     int count = parser.value("stop-at-saved").toInt(&number);
     if (!number || count < 1) ArgumentError("--stop-at-saved wants a whole number of 1 or more");
     parsed.settings.stopAtSaved = count;
+  }
+  if (parser.isSet("proxy")) {
+    QByteArray proxy = parser.value("proxy").toUtf8();
+    if (proxy.isEmpty()) {
+      SetProxyChoice({ProxyChoice::Kind::None, {}});
+    } else if (std::optional<std::string> url = CheckedProxyUrl(proxy.toStdString())) {
+      SetProxyChoice({ProxyChoice::Kind::Url, *url});
+    } else {
+      // Not echoed: a proxy URL may carry a password.
+      ArgumentError("--proxy wants a URL such as http://host:port or socks5h://host:port, or \"\"");
+    }
   }
   parsed.settings.serviceUrl = ServiceUrl(parser);
   parsed.settings.programFolder = parsed.folder;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "net/proxy.h"
+
 namespace vidlark {
 namespace {
 
@@ -110,8 +112,11 @@ CURL* NewEasyHandle() {
   CURL* easy = curl_easy_init();
   if (easy == nullptr) return nullptr;
   curl_easy_setopt(easy, CURLOPT_SHARE, CurrentThreadShare());
-  // An empty proxy keeps libcurl from reading proxy variables of the environment.
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  // The system's proxy is the environment's, which libcurl reads by itself;
+  // an empty proxy keeps it from doing so.
+  ProxyChoice proxy = CurrentProxyChoice();
+  if (proxy.kind == ProxyChoice::Kind::None) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  if (proxy.kind == ProxyChoice::Kind::Url) curl_easy_setopt(easy, CURLOPT_PROXY, proxy.url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -19,8 +19,8 @@ struct TransferLimits {
 };
 
 // An easy handle set up with what every transfer of the program shares: the
-// thread's connection cache, no proxy or other setting taken from the
-// environment, certificate verification on. nullptr when libcurl fails.
+// thread's connection cache, the proxy of CurrentProxyChoice, certificate
+// verification on. nullptr when libcurl fails.
 CURL* NewEasyHandle();
 
 // Adds a certificate authority to those a handle trusts, on top of the system's.

@@ -44,7 +44,7 @@ struct MediaDownloadResult {
 };
 
 // GETs `url` as an old desktop browser would (HTTP/1.0, no cookies, no referrer,
-// no proxy, redirects followed) and writes the body to `sink` as it arrives.
+// the proxy of CurrentProxyChoice, redirects followed) and writes the body to `sink` as it arrives.
 // A paused `control` halts the transfer in the middle; a cancelled one ends it.
 MediaDownloadResult DownloadMedia(const Text& url, std::ostream& sink, const MediaDownloadSettings& settings = {},
                                   const RunControl* control = RunControl::Current());

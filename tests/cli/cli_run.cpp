@@ -3,6 +3,8 @@
 #include <QProcessEnvironment>
 #include <sstream>
 
+#include "support/proxy_environment.h"
+
 namespace vidlark::testing {
 
 void StartCli(QProcess& process, const QStringList& arguments, const std::filesystem::path& workingFolder,
@@ -10,6 +12,7 @@ void StartCli(QProcess& process, const QStringList& arguments, const std::filesy
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("LC_ALL", "C.UTF-8");
   environment.remove("VIDLARK_SERVICE_URL");
+  for (const char* name : kProxyVariables) environment.remove(name);
   for (const QString& pair : extraEnvironment) environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
   process.setProcessEnvironment(environment);
   if (!workingFolder.empty()) process.setWorkingDirectory(PathArgument(workingFolder));

@@ -11,6 +11,7 @@
 #include "demo_service.h"
 #include "support/fake_vidlark_service.h"
 #include "support/folder_names.h"
+#include "support/proxy_servers.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -286,6 +287,30 @@ TEST_F(CliTest, AFullDiskEndsTheJobWithStatusOne) {
   EXPECT_EQ(result.lines.back(), "磁盘已满，下载已停止。请腾出空间后再试：" + userFolder.string());
   EXPECT_EQ(names, (std::vector<std::string>{"视频 1_2017-9-06 14-59-59.MP4", "视频 2_2017-9-06 14-59-58.MP4"}))
       << "whole files only";
+}
+
+TEST_F(CliTest, ProxyFromTheCommandLineOrNone) {
+  HttpProxy http;
+  ASSERT_TRUE(http.running()) << "tinyproxy is needed (scripts/setup-deps)";
+  service.SetVideos({Video(1)});
+  const QString nothingThere = "http_proxy=http://127.0.0.1:" + QString::number(FreePort());
+
+  CliResult through = RunCli(Args({"--proxy", QString::fromStdString(http.url()), "123"}), {}, {nothingThere});
+  EXPECT_EQ(through.exitCode, 0) << through.err;
+  auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const RecordedRequest& request : requests) {
+    EXPECT_NE(request.Header("Via").find("tinyproxy"), std::string::npos) << request.target;
+  }
+
+  fs::remove_all(UserFolder());
+  CliResult direct = RunCli(Args({"--proxy", "", "123"}), {}, {nothingThere});
+  EXPECT_EQ(direct.exitCode, 0) << direct.err;
+  EXPECT_EQ(service.requests().back().Header("Via"), "");
+
+  CliResult bad = RunCli(Args({"--proxy", "ftp://me:hunter2@127.0.0.1:21", "123"}));
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.err.find("hunter2"), std::string::npos) << "a proxy's password is never printed";
 }
 
 }  // namespace

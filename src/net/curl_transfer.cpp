@@ -150,7 +150,17 @@ CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLi
   bool finished = false;
   bool wasConnected = false;
   long long lastBytes = -1;
-  auto lastProgress = std::chrono::steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
+  auto lastProgress = started;
+  const auto pausedAtStart = control != nullptr ? control->PausedTime() : std::chrono::steady_clock::duration{};
+  // Running time: a pause held inside a callback shows only in the control's count.
+  auto runningTime = [&](std::chrono::steady_clock::time_point now) {
+    auto paused = control != nullptr ? control->PausedTime() - pausedAtStart : std::chrono::steady_clock::duration{};
+    return now - started - paused;
+  };
+  std::chrono::steady_clock::duration windowStart{};
+  long long windowBytes = 0;
+  bool windowOpen = false;
 
   while (!finished) {
     if (control != nullptr && control->IsCancelled()) {
@@ -185,6 +195,26 @@ CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLi
     if (connected && now - lastProgress > limits.stall) {
       result = CURLE_OPERATION_TIMEDOUT;
       break;
+    }
+    auto ranFor = runningTime(now);
+    if (limits.total.count() > 0 && ranFor > limits.total) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    if (limits.minimumRate > 0 && connected) {
+      if (!windowOpen) {
+        windowOpen = true;
+        windowStart = ranFor;
+        windowBytes = bytes;
+      } else if (ranFor - windowStart >= limits.rateWindow) {
+        double seconds = std::chrono::duration<double>(ranFor - windowStart).count();
+        if (static_cast<double>(bytes - windowBytes) < static_cast<double>(limits.minimumRate) * seconds) {
+          result = CURLE_OPERATION_TIMEDOUT;
+          break;
+        }
+        windowStart = ranFor;
+        windowBytes = bytes;
+      }
     }
     curl_multi_poll(multi, nullptr, 0, 100, nullptr);
   }

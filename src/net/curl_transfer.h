@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "util/run_control.h"
@@ -16,6 +17,13 @@ struct TransferLimits {
   // How long the transfer may go without sending or receiving a byte once
   // connected. Time while the control is paused does not count.
   std::chrono::milliseconds stall{30000};
+  // A transfer that keeps a trickle going is ended like a stalled one: below
+  // `minimumRate` bytes a second, averaged over each `rateWindow` of running
+  // time once connected. 0: no floor.
+  std::uint64_t minimumRate = 0;
+  std::chrono::milliseconds rateWindow{60000};
+  // The whole transfer's running time (time paused does not count); 0: no bound.
+  std::chrono::milliseconds total{0};
 };
 
 // An easy handle set up with what every transfer of the program shares: the
@@ -31,7 +39,7 @@ bool TrustCertificateAuthority(CURL* easy, const std::string& pem);
 long ClampToLong(long long value);
 
 // Performs the transfer; CURLE_ABORTED_BY_CALLBACK when cancelled,
-// CURLE_OPERATION_TIMEDOUT when it stalled.
+// CURLE_OPERATION_TIMEDOUT when it stalled, crawled or ran past its bound.
 CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits);
 
 }  // namespace vidlark

@@ -226,6 +226,8 @@ bool HttpRequest::Send(const ByteBuffer& body) {
 
   TransferLimits limits;
   limits.stall = s.stallTimeout;
+  // A page is small: one that is still coming in past the time-out is crawling.
+  limits.total = s.stallTimeout;
   CURLcode result = PerformTransfer(h, RunControl::Current(), limits);
   if (result != CURLE_OK || response.failed) return false;
   long status = 0;

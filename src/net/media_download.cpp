@@ -89,6 +89,8 @@ MediaDownloadResult DownloadMedia(const Text& url, std::ostream& sink, const Med
 
   TransferLimits limits;
   limits.stall = settings.stallLimit;
+  limits.minimumRate = settings.minimumRate;
+  limits.rateWindow = settings.rateWindow;
   CURLcode code = PerformTransfer(h, control, limits);
 
   long status = 0;

@@ -22,6 +22,10 @@ struct MediaDownloadProgress {
 struct MediaDownloadSettings {
   // A transfer that receives nothing for this long is ended.
   std::chrono::milliseconds stallLimit{60000};
+  // One that receives less than `minimumRate` bytes a second over each
+  // `rateWindow` is ended too: a trickle would hold the job for ever.
+  std::uint64_t minimumRate = 1024;
+  std::chrono::milliseconds rateWindow{60000};
   std::chrono::milliseconds connectLimit{60000};
   // One more certificate authority to trust besides the system's (PEM text).
   std::string trustedAuthority;

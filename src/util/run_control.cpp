@@ -7,14 +7,22 @@ thread_local const RunControl* currentControl = nullptr;
 
 void RunControl::Pause() {
   std::lock_guard lock(mutex_);
+  if (!paused_) pausedSince_ = std::chrono::steady_clock::now();
   paused_ = true;
   changed_.notify_all();
 }
 
 void RunControl::Resume() {
   std::lock_guard lock(mutex_);
+  if (paused_) pausedBefore_ += std::chrono::steady_clock::now() - pausedSince_;
   paused_ = false;
   changed_.notify_all();
+}
+
+std::chrono::steady_clock::duration RunControl::PausedTime() const {
+  std::lock_guard lock(mutex_);
+  return pausedBefore_ +
+         (paused_ ? std::chrono::steady_clock::now() - pausedSince_ : std::chrono::steady_clock::duration{});
 }
 
 void RunControl::Cancel() {

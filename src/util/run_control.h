@@ -18,6 +18,9 @@ class RunControl {
 
   bool IsPaused() const;
   bool IsCancelled() const;
+  // How long the control has been paused in all, up to now.
+  std::chrono::steady_clock::duration PausedTime() const;
+
   // Whether a worker is held by the pause right now (inside WaitWhilePaused or
   // a paused WaitFor): from then on it starts nothing until resumed.
   bool IsParked() const;
@@ -53,6 +56,8 @@ class RunControl {
   bool paused_ = false;
   bool cancelled_ = false;
   mutable int parked_ = 0;  // threads waiting out the pause
+  std::chrono::steady_clock::time_point pausedSince_;
+  std::chrono::steady_clock::duration pausedBefore_{};  // of pauses that have ended
 };
 
 }  // namespace vidlark

@@ -69,6 +69,25 @@ TEST(HttpRequest, RefusesAnOversizedBody) {
   EXPECT_EQ(request->ResponseBody().size(), 1u << 20);
 }
 
+TEST(HttpRequest, APageThatCrawlsPastItsTimeOutIsCut) {
+  LocalServer local;
+  // A byte every 200 ms for 20 s: never still for a whole second.
+  local.server().Get("/crawl", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(100, "text/html", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return sink.write("x", 1);
+    });
+  });
+  local.Start();
+  auto request = HttpRequest::Create();
+  ASSERT_TRUE(request->SetTimeouts(1000, 1000, 1000, 1000));
+  ASSERT_TRUE(request->Open("GET", local.base() + "/crawl"));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(request->Send(Text()));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
+  EXPECT_EQ(request->Status(), 0);
+}
+
 TEST(HttpRequest, CancelEndsARequestAtOnce) {
   LocalServer local;
   std::atomic<bool> asked{false};

@@ -149,6 +149,46 @@ TEST(DownloadMedia, PausesMidTransferAndResumes) {
   EXPECT_EQ(out.str().size(), size);
 }
 
+TEST(DownloadMedia, ATrickleIsCutButAPauseIsNot) {
+  LocalServer local;
+  // Ten bytes every 100 ms of an announced 100,000: alive, but crawling.
+  local.server().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(100000, "video/mp4", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) std::this_thread::sleep_for(100ms);
+      return offset < 2000 && sink.write("0123456789", 10);
+    });
+  });
+  ServeFile(local, 4u << 20, 5ms);
+  local.Start();
+  MediaDownloadSettings settings;
+  settings.rateWindow = 500ms;  // 1 KiB/s over half a second, instead of a minute
+  std::ostringstream out;
+  auto started = std::chrono::steady_clock::now();
+  MediaDownloadResult trickle = DownloadMedia(local.base() + "/trickle", out, settings);
+  EXPECT_EQ(trickle.outcome, MediaDownloadOutcome::Failed);
+  EXPECT_EQ(trickle.status, 200) << "a 2xx cut short: the retry policy tries again";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+
+  // A pause longer than the window is no crawl.
+  RunControl control;
+  bool pausedOnce = false;
+  settings.progress = [&](const MediaDownloadProgress&) {
+    if (!pausedOnce) {
+      pausedOnce = true;
+      control.Pause();
+    }
+  };
+  std::thread resumer([&] {
+    EXPECT_TRUE(testing::WaitUntil([&] { return control.IsParked(); }));
+    std::this_thread::sleep_for(1200ms);
+    control.Resume();
+  });
+  std::ostringstream whole;
+  EXPECT_EQ(DownloadMedia(local.base() + "/file", whole, settings, &control).outcome, MediaDownloadOutcome::Complete);
+  resumer.join();
+  EXPECT_EQ(whole.str().size(), 4u << 20);
+}
+
 TEST(DownloadMedia, CancelEndsPausedOrStalledTransfersPromptly) {
   LocalServer local;
   ServeStall(local);

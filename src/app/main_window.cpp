@@ -238,6 +238,7 @@ void MainWindow::OpenMessage(const Text& title, const Text& text, std::function<
 
 void MainWindow::CollectProgress() {
   for (const auto& [row, progress] : mailbox_->Take()) model_.SetProgress(row, progress);
+  for (const auto& [row, until] : mailbox_->TakeWaits()) model_.SetRetryWait(row, until);
   model_.AdvanceBusyPhase();
 }
 

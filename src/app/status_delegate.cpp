@@ -8,6 +8,10 @@
 namespace vidlark::app {
 
 void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (QVariant wait = index.data(VideoListModel::RetryWaitRole); wait.isValid()) {
+    PaintRetryWait(painter, option, index, wait.toLongLong());
+    return;
+  }
   QVariant progress = index.data(VideoListModel::ProgressRole);
   if (!progress.isValid()) {
     QStyledItemDelegate::paint(painter, option, index);
@@ -46,6 +50,26 @@ void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
   painter->setFont(item.font);
   painter->drawText(option.rect, static_cast<int>(item.displayAlignment), text);
+  painter->restore();
+}
+
+void StatusDelegate::PaintRetryWait(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    long long seconds) const {
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  painter->save();
+  item.text.clear();
+  style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+  // In the bar's place: how long the server asked the job to wait.
+  QRect track = option.rect.adjusted(2, 3, -2, -3);
+  painter->setPen(QColor(0xd0, 0xb0, 0x60));
+  painter->drawRect(track.adjusted(0, 0, -1, -1));
+  bool selected = (option.state & QStyle::State_Selected) != 0;
+  painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+  painter->setFont(item.font);
+  painter->drawText(option.rect, Qt::AlignCenter, QString::fromUtf8("稍候 %1 秒").arg(seconds));
   painter->restore();
 }
 

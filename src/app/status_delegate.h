@@ -1,5 +1,6 @@
 // Paints the status cell of a downloading row with a bar behind its text: the
-// share received when the size is known, a moving block when it is not. Every
+// share received when the size is known, a moving block when it is not; while
+// the row's server asked the job to wait, how long, in the bar's place. Every
 // other cell is painted as usual.
 #pragma once
 
@@ -13,6 +14,10 @@ class StatusDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  void PaintRetryWait(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                      long long seconds) const;
 };
 
 }  // namespace vidlark::app

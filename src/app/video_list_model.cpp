@@ -38,6 +38,11 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
       if (!row.total || *row.total == 0) return -1;
       return static_cast<int>(std::min<std::uint64_t>(row.received, *row.total) * 1000 / *row.total);
     case BusyPhaseRole: return busyPhase_;
+    case RetryWaitRole: {
+      if (IsFinal(row.status) || !row.waitUntil || index.column() != static_cast<int>(ListColumn::Status)) return {};
+      auto left = std::chrono::ceil<std::chrono::seconds>(*row.waitUntil - std::chrono::steady_clock::now());
+      return static_cast<qlonglong>(std::max<std::int64_t>(left.count(), 0));
+    }
     default: return {};
   }
 }
@@ -77,6 +82,7 @@ void VideoListModel::SetStatus(std::int32_t row, VideoStatus status) {
   if (!Valid(row)) return;
   Row& target = rows_[static_cast<size_t>(row)];
   target.status = status;
+  target.waitUntil.reset();
   target.reported = false;
   target.received = 0;
   target.total.reset();
@@ -106,16 +112,23 @@ void VideoListModel::SetProgress(std::int32_t row, const MediaDownloadProgress& 
   StatusChanged(row);
 }
 
+void VideoListModel::SetRetryWait(std::int32_t row, std::optional<std::chrono::steady_clock::time_point> until) {
+  if (!Valid(row) || IsFinal(rows_[static_cast<size_t>(row)].status)) return;
+  rows_[static_cast<size_t>(row)].waitUntil = until;
+  StatusChanged(row);
+}
+
 void VideoListModel::AdvanceBusyPhase() {
   ++busyPhase_;
   for (size_t row = 0; row < rows_.size(); ++row) {
-    if (rows_[row].reported && !rows_[row].total) StatusChanged(static_cast<std::int32_t>(row));
+    const Row& each = rows_[row];
+    if ((each.reported && !each.total) || each.waitUntil) StatusChanged(static_cast<std::int32_t>(row));
   }
 }
 
 void VideoListModel::StatusChanged(std::int32_t row) {
   QModelIndex cell = index(row, static_cast<int>(ListColumn::Status));
-  emit dataChanged(cell, cell, {ProgressRole, BusyPhaseRole});
+  emit dataChanged(cell, cell, {ProgressRole, BusyPhaseRole, RetryWaitRole});
 }
 
 }  // namespace vidlark::app

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,6 +23,9 @@ class VideoListModel : public QAbstractTableModel {
   static constexpr int ProgressRole = Qt::UserRole + 1;
   // A counter that moves on with every timer tick, for the busy indication.
   static constexpr int BusyPhaseRole = Qt::UserRole + 2;
+  // Whole seconds the row waits before its server may be asked again; no
+  // value when it does not wait.
+  static constexpr int RetryWaitRole = Qt::UserRole + 3;
 
   using QAbstractTableModel::QAbstractTableModel;
 
@@ -40,7 +44,10 @@ class VideoListModel : public QAbstractTableModel {
 
   // Progress of a downloading row; ignored once its status is final.
   void SetProgress(std::int32_t row, const MediaDownloadProgress& progress);
-  // Moves the busy indication of every row whose size is unknown one step on.
+  // Until when a downloading row waits for its server; nullopt: no longer.
+  void SetRetryWait(std::int32_t row, std::optional<std::chrono::steady_clock::time_point> until);
+  // Moves the busy indication of every row whose size is unknown one step on,
+  // and the count of every waiting row.
   void AdvanceBusyPhase();
 
  private:
@@ -53,6 +60,7 @@ class VideoListModel : public QAbstractTableModel {
     bool reported = false;  // the download has told how far it got
     std::uint64_t received = 0;
     std::optional<std::uint64_t> total;
+    std::optional<std::chrono::steady_clock::time_point> waitUntil;
   };
   bool Valid(std::int32_t row) const { return row >= 0 && row < static_cast<std::int32_t>(rows_.size()); }
   void StatusChanged(std::int32_t row);

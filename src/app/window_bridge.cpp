@@ -87,6 +87,11 @@ void WindowBridge::ShowDownloadProgress(std::int32_t row, const MediaDownloadPro
   mailbox_->Put(row, progress);
 }
 
+void WindowBridge::ShowRetryWait(std::int32_t row, std::chrono::seconds left) {
+  if (row < 0) return;  // a page's wait: no row shows it yet
+  mailbox_->PutWait(row, left.count() > 0 ? std::optional(std::chrono::steady_clock::now() + left) : std::nullopt);
+}
+
 void WindowBridge::ShowMessage(const Text& title, const Text& text, const RunControl& control) {
   auto closed = std::make_shared<Handover>();
   bool shown = OnWindowThread<bool>([title, text, closed](MainWindow& window) {

@@ -29,6 +29,7 @@ class WindowBridge : public JobWindow {
   std::int32_t AddVideoRow(const VideoRecord& video) override;
   void SetVideoStatus(std::int32_t row, VideoStatus status) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
+  void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 
  private:

@@ -70,9 +70,28 @@ void ConsoleWindow::ShowMessage(const Text&, const Text& text, const RunControl&
   std::fflush(out_);
 }
 
+void ConsoleWindow::ShowRetryWait(std::int32_t, std::chrono::seconds left) {
+  std::lock_guard lock(mutex_);
+  if (left.count() > 0) {
+    waitUntil_ = std::chrono::steady_clock::now() + left;
+  } else {
+    waitUntil_.reset();
+  }
+  download_.changed = true;
+}
+
 void ConsoleWindow::RedrawProgress(bool force) {
   std::lock_guard lock(mutex_);
-  if (!options_.liveProgress || options_.json || download_.row < 0) return;
+  if (!options_.liveProgress || options_.json) return;
+  if (waitUntil_) {
+    auto left = std::chrono::ceil<std::chrono::seconds>(*waitUntil_ - std::chrono::steady_clock::now());
+    std::fprintf(out_, "\r\033[K  waiting %lld s: the server asked to slow down",
+                 static_cast<long long>(std::max<std::int64_t>(left.count(), 0)));
+    std::fflush(out_);
+    lineShown_ = true;
+    return;
+  }
+  if (download_.row < 0) return;
   if (!download_.changed && !force) return;
   download_.changed = false;
   std::string line = FormatProgressLine(download_.row, download_.figures.received, download_.figures.total,

@@ -33,6 +33,7 @@ class ConsoleWindow : public JobWindow {
   std::int32_t AddVideoRow(const VideoRecord& video) override;
   void SetVideoStatus(std::int32_t row, VideoStatus status) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
+  void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 
   // Redraws the live line when the figures changed or `force` is set (after a
@@ -65,6 +66,8 @@ class ConsoleWindow : public JobWindow {
     bool changed = false;
   } download_;
   bool lineShown_ = false;
+  // Until when the server asked the job to wait; none while it does not.
+  std::optional<std::chrono::steady_clock::time_point> waitUntil_;
 };
 
 }  // namespace vidlark::cli

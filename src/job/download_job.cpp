@@ -6,6 +6,7 @@
 #include "job/save_folders.h"
 #include "job/share_page.h"
 #include "job/video_file.h"
+#include "net/retry_after.h"
 #include "net/web_request.h"
 #include "util/code_page.h"
 #include "util/file_path.h"
@@ -84,12 +85,44 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
 ByteBuffer DownloadJob::Fetch(const Text& url, const Text& headerLines) {
   ByteBuffer body;
   bool finished = TryWithRetries(settings_.retryWaits, control_, [&] {
+    if (!WaitForHost(url, -1)) return false;
     WebRequestOptions options;
     options.HeaderLines = headerLines;
     body = WebRequest(url, options);
-    return WorthAnotherTry({options.Status, true});
+    AttemptResult attempt{options.Status, true, std::nullopt};
+    if (options.Status == 429 || options.Status == 503) {
+      attempt.retryAfter = RetryAfterInHeaders(options.ResponseHeaders, std::chrono::system_clock::now());
+    }
+    NoteRetryAfter(url, attempt.retryAfter);
+    return WorthAnotherTry(attempt);
   });
   return finished ? body : ByteBuffer();
+}
+
+std::string DownloadJob::HostOf(const Text& url) {
+  size_t start = url.find("://");
+  start = start == Text::npos ? 0 : start + 3;
+  size_t end = url.find_first_of("/?#", start);
+  return url.substr(start, end == Text::npos ? Text::npos : end - start);
+}
+
+void DownloadJob::NoteRetryAfter(const Text& url, std::optional<std::chrono::seconds> wait) {
+  if (!wait || *wait <= std::chrono::seconds(0) || *wait > kLongestRetryAfter) return;
+  auto freeAt = std::chrono::steady_clock::now() + *wait;
+  auto& held = hostFreeAt_[HostOf(url)];
+  held = std::max(held, freeAt);
+}
+
+bool DownloadJob::WaitForHost(const Text& url, std::int32_t row) {
+  auto found = hostFreeAt_.find(HostOf(url));
+  if (found == hostFreeAt_.end()) return !control_.IsCancelled();
+  auto left = found->second - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return !control_.IsCancelled();
+  // The server asked for it: every request to that host waits, held by a pause, ended by a cancel.
+  window_.ShowRetryWait(row, std::chrono::ceil<std::chrono::seconds>(left));
+  bool waited = control_.WaitFor(left);
+  window_.ShowRetryWait(row, std::chrono::seconds(0));
+  return waited;
 }
 
 JobOutcome DownloadJob::Run() {
@@ -283,7 +316,9 @@ DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
   };
   SaveResult saved;
   bool finished = TryWithRetries(settings_.retryWaits, control_, [&] {
+    if (!WaitForHost(video.mediaUrl, video.row)) return false;
     saved = SaveMediaFile(video.mediaUrl, video.path, media, control_, video.publishSeconds);
+    NoteRetryAfter(video.mediaUrl, saved.retryAfter);
     return saved.worthAnotherTry;
   });
   if (!finished || saved.outcome == SaveOutcome::Cancelled) return Flow::Cancelled;

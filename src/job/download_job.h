@@ -2,6 +2,8 @@
 // processing, and saving each video's file.
 #pragma once
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -52,6 +54,13 @@ class DownloadJob {
   std::filesystem::path FilePath(const VideoRecord& video, const Text& idPart) const;
   // A web request, tried again as the retry policy says.
   ByteBuffer Fetch(const Text& url, const Text& headerLines = Text());
+  // Scheme-less host and port of a URL: what a "Retry-After" holds back.
+  static std::string HostOf(const Text& url);
+  // Holds back every request to the URL's host for the wait its server asked for.
+  void NoteRetryAfter(const Text& url, std::optional<std::chrono::seconds> wait);
+  // Waits until the URL's host may be asked again, telling the window of `row`
+  // (-1: no row yet) how long; false once cancelled.
+  bool WaitForHost(const Text& url, std::int32_t row);
 
   JobWindow& window_;
   const JobSettings& settings_;
@@ -62,6 +71,8 @@ class DownloadJob {
   UserArchive archive_;
   NameRules nameRules_;
   std::int32_t savedInARow_ = 0;
+  // When each host that asked for a wait may be asked again.
+  std::map<std::string, std::chrono::steady_clock::time_point> hostFreeAt_;
   JobOutcome outcome_ = JobOutcome::Cancelled;
 };
 

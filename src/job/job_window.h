@@ -5,6 +5,7 @@
 // page 936 Text.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "job/video_record.h"
@@ -46,6 +47,11 @@ class JobWindow {
   // How far the file of `row` has got while it downloads. Called often from
   // inside the transfer: it must only record the figures and return at once.
   virtual void ShowDownloadProgress(std::int32_t /*row*/, const MediaDownloadProgress& /*progress*/) {}
+
+  // The server asked the job to wait before its next request: `left` before
+  // the next request for `row` (-1 when the video has no row yet); 0 when the
+  // wait is over. Must return at once.
+  virtual void ShowRetryWait(std::int32_t /*row*/, std::chrono::seconds /*left*/) {}
 
   // A message box with no owner, the given title and one OK button. Returns
   // once the user has closed it, or at once when `control` is cancelled.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "util/run_control.h"
@@ -12,12 +13,18 @@ namespace vidlark {
 
 // What came of one attempt, as far as trying again is concerned.
 struct AttemptResult {
-  std::int32_t status = 0;   // the HTTP status; 0 when no answer came
-  bool bodyComplete = true;  // false when a body was cut short
+  std::int32_t status = 0;                         // the HTTP status; 0 when no answer came
+  bool bodyComplete = true;                        // false when a body was cut short
+  std::optional<std::chrono::seconds> retryAfter;  // what the server's "Retry-After" asked for
 };
 
-// No answer, a 5xx, or a 2xx whose body broke off: the next try may fare
-// better. Any other answer is the server's last word.
+// The longest "Retry-After" the job waits out; a server that asks for more has
+// given its last word for this request.
+inline constexpr std::chrono::seconds kLongestRetryAfter = std::chrono::minutes(10);
+
+// No answer, a 5xx, a 429 (too many requests), or a 2xx whose body broke off:
+// the next try may fare better, unless the server asked for a wait beyond
+// kLongestRetryAfter. Any other answer is the server's last word.
 bool WorthAnotherTry(const AttemptResult& result);
 
 // The waits before the second, third ... try.

@@ -59,6 +59,12 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
+SaveResult Outcome(SaveOutcome outcome) {
+  SaveResult result;
+  result.outcome = outcome;
+  return result;
+}
+
 }  // namespace
 
 bool FileExists(const std::filesystem::path& path) {
@@ -78,12 +84,12 @@ void RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
 
 SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath, const MediaDownloadSettings& settings,
                          const RunControl& control, std::optional<std::int64_t> modifiedAt) {
-  const SaveResult failed{SaveOutcome::Failed};
-  SaveResult transient{SaveOutcome::Failed};
+  const SaveResult failed = Outcome(SaveOutcome::Failed);
+  SaveResult transient = Outcome(SaveOutcome::Failed);
   transient.worthAnotherTry = true;
   // A failure of the disk, not the network: another try would not help.
   auto diskFailure = [](int error) {
-    SaveResult result{SaveOutcome::Failed};
+    SaveResult result = Outcome(SaveOutcome::Failed);
     result.diskFull = IsOutOfSpace(error);
     return result;
   };
@@ -96,11 +102,14 @@ SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath
     std::ostream out(&file);
     result = DownloadMedia(url, out, settings, &control);
   }
-  if (result.outcome == MediaDownloadOutcome::Cancelled) return {SaveOutcome::Cancelled};
+  if (result.outcome == MediaDownloadOutcome::Cancelled) return Outcome(SaveOutcome::Cancelled);
   if (file.Error() != 0) return diskFailure(file.Error());
   if (result.outcome != MediaDownloadOutcome::Complete) {
     // Not complete: no answer, an error status, or a 2xx body that broke off.
-    return WorthAnotherTry({result.status, false}) ? transient : failed;
+    SaveResult incomplete =
+        WorthAnotherTry(AttemptResult{result.status, false, result.retryAfter}) ? transient : failed;
+    incomplete.retryAfter = result.retryAfter;
+    return incomplete;
   }
   // An empty body is no video either: storing it would make later runs skip it for ever.
   if (result.bytesWritten == 0) return failed;
@@ -113,7 +122,7 @@ SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath
   if (!file.SyncToDisk() || !file.Close()) return diskFailure(file.Error());
   if (!temporary.RenameTo(OpenablePath(finalPath))) return failed;
   SyncFolder(finalPath.parent_path());
-  SaveResult saved{SaveOutcome::Saved};
+  SaveResult saved = Outcome(SaveOutcome::Saved);
   saved.size = result.bytesWritten;
   return saved;
 }

@@ -3,6 +3,7 @@
 // run, crash or full disk ever leaves a truncated file under a video's name.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,7 +27,8 @@ struct SaveResult {
   bool worthAnotherTry = false;
   // The disk (or the user's quota) is full: no later file will fare better.
   bool diskFull = false;
-  std::uint64_t size = 0;  // of the saved file
+  std::uint64_t size = 0;                          // of the saved file
+  std::optional<std::chrono::seconds> retryAfter;  // what the media server asked for
 };
 
 // Downloads `url` into `finalPath`. On anything but a complete, non-empty 2xx

@@ -6,6 +6,7 @@
 
 #include "net/curl_transfer.h"
 #include "net/http_request.h"
+#include "net/retry_after.h"
 
 namespace vidlark {
 namespace {
@@ -100,6 +101,10 @@ MediaDownloadResult DownloadMedia(const Text& url, std::ostream& sink, const Med
   curl_off_t length = -1;
   curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   result.lengthAnnounced = length >= 0;
+  struct curl_header* retryAfter = nullptr;
+  if (curl_easy_header(h, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK && retryAfter != nullptr) {
+    result.retryAfter = ParseRetryAfter(retryAfter->value, std::chrono::system_clock::now());
+  }
   sink.flush();
   if (code == CURLE_ABORTED_BY_CALLBACK || state.cancelled) {
     result.outcome = MediaDownloadOutcome::Cancelled;

@@ -45,6 +45,8 @@ struct MediaDownloadResult {
   // Whether the server announced the body's length; without one, a body ended
   // by a closed connection cannot be told from a cut one.
   bool lengthAnnounced = false;
+  // What the server's "Retry-After" asked for, when it sent one.
+  std::optional<std::chrono::seconds> retryAfter;
 };
 
 // GETs `url` as an old desktop browser would (HTTP/1.0, no cookies, no referrer,

@@ -167,6 +167,28 @@ TEST_F(WindowTest, ProgressReachesTheDownloadingRowsStatusCell) {
   EXPECT_FALSE(status.data(app::VideoListModel::ProgressRole).isValid()) << "no bar once final";
 }
 
+TEST_F(WindowTest, ARowShowsHowLongItsServerAskedToWait) {
+  service.SetVideos({Video(1)});
+  service.SetRetryAfter("2");
+  service.SetFlaky([](const std::string& target, int attempt) {
+    return target.starts_with("/media/") && attempt == 0 ? Flake::TooManyRequests : Flake::None;
+  });
+  Press();
+  QVariant wait;
+  ASSERT_TRUE(WaitUntil([&] {
+    if (Rows() == 0) return false;
+    wait = Model()->index(0, static_cast<int>(ListColumn::Status)).data(app::VideoListModel::RetryWaitRole);
+    return wait.isValid();
+  }));
+  EXPECT_GE(wait.toLongLong(), 1);
+  EXPECT_LE(wait.toLongLong(), 2);
+  EXPECT_EQ(Cell(0, ListColumn::Status), "正在下载") << "the status text stays";
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_EQ(Cell(0, ListColumn::Status), "完成下载");
+  EXPECT_FALSE(
+      Model()->index(0, static_cast<int>(ListColumn::Status)).data(app::VideoListModel::RetryWaitRole).isValid());
+}
+
 TEST_F(WindowTest, ClosingEndsPromptlyAtAnyMoment) {
   enum class Moment { Idle, Running, Paused, MessageOpen, TwoWorkers };
   for (Moment moment : {Moment::Idle, Moment::Running, Moment::Paused, Moment::MessageOpen, Moment::TwoWorkers}) {

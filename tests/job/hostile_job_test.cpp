@@ -145,6 +145,40 @@ TEST_F(JobTest, RetriesEndAtTheFourthTryAndNeverFor4xx) {
   EXPECT_EQ(service.targets("/share/load_videos/").size(), 1u);
 }
 
+TEST_F(JobTest, AServerThatAsksToSlowDownIsWaitedFor) {
+  settings.retryWaits = {10ms, 10ms, 10ms};
+  service.SetVideos({Video(1, "1504681201"), Video(2, "1504681202"), Video(3, "1504681203")});
+  service.SetRetryAfter("1");
+  // The first request for video 1's share page and media file: 429, "Retry-After: 1".
+  service.SetFlaky([](const std::string& target, int attempt) {
+    bool paced = target.starts_with("/share/video/1/") || target.starts_with("/media/1.");
+    return paced && attempt == 0 ? Flake::TooManyRequests : Flake::None;
+  });
+  fs::path folder = UserFolder();
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(DownloadWorker(window, settings), JobOutcome::Finished);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(window.status(row), VideoStatus::SavedNow) << row;
+  EXPECT_EQ(FileNames(folder).size(), 3u);
+  EXPECT_EQ(service.targets("/media/").size(), 4u);
+  // Two asks of a second each, waited out (the retry waits alone are 10 ms).
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 2s);
+
+  // A wait beyond ten minutes is the server's last word for that request.
+  service.SetRetryAfter("601");
+  service.SetFlaky([](const std::string& target, int) {
+    return target.starts_with("/media/2.") ? Flake::TooManyRequests : Flake::None;
+  });
+  fs::remove_all(folder);
+  UserFolder();
+  RecordingWindow again;
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(DownloadWorker(again, settings), JobOutcome::Finished);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(again.status(0), VideoStatus::SavedNow);
+  EXPECT_EQ(again.status(1), VideoStatus::Failed);
+  EXPECT_EQ(again.status(2), VideoStatus::SavedNow);
+}
+
 TEST_F(JobTest, ARetryWaitIsHeldByAPauseAndEndedByACancel) {
   settings.retryWaits = {100ms, 100ms, 100ms};
   service.SetVideos({Video(1)});

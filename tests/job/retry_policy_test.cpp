@@ -11,19 +11,23 @@ TEST(RetryPolicy, WhatIsWorthAnotherTry) {
     bool again;
   };
   const Case cases[] = {
-      {{0, true}, true},      // no answer
-      {{0, false}, true},     // no answer, and nothing of a body
-      {{500, true}, true},    // the server's trouble
-      {{503, true}, true},    //
-      {{599, false}, true},   //
-      {{200, false}, true},   // a body cut short
-      {{206, false}, true},   //
-      {{200, true}, false},   // done
-      {{204, true}, false},   //
-      {{301, false}, false},  // the server's last word, whole or not
-      {{404, true}, false},   //
-      {{404, false}, false},  //
-      {{403, true}, false},   //
+      {{0, true, std::nullopt}, true},                  // no answer
+      {{0, false, std::nullopt}, true},                 // no answer, and nothing of a body
+      {{500, true, std::nullopt}, true},                // the server's trouble
+      {{503, true, std::nullopt}, true},                //
+      {{599, false, std::nullopt}, true},               //
+      {{200, false, std::nullopt}, true},               // a body cut short
+      {{206, false, std::nullopt}, true},               //
+      {{200, true, std::nullopt}, false},               // done
+      {{204, true, std::nullopt}, false},               //
+      {{301, false, std::nullopt}, false},              // the server's last word, whole or not
+      {{404, true, std::nullopt}, false},               //
+      {{404, false, std::nullopt}, false},              //
+      {{403, true, std::nullopt}, false},               //
+      {{429, true, std::nullopt}, true},                // too many requests
+      {{429, true, std::chrono::seconds(600)}, true},   // a wait the job keeps
+      {{429, true, std::chrono::seconds(601)}, false},  // one it does not
+      {{503, true, std::chrono::hours(2)}, false},      //
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WorthAnotherTry(c.result), c.again) << c.result.status << " " << c.result.bodyComplete;

@@ -81,13 +81,24 @@ void FakeVidlarkService::SetFlaky(std::function<Flake(const std::string&, int)> 
   attempts_.clear();
 }
 
+void FakeVidlarkService::SetRetryAfter(std::string value) {
+  std::lock_guard lock(mutex_);
+  retryAfter_ = std::move(value);
+}
+
 bool FakeVidlarkService::Spoil(const httplib::Request& request, httplib::Response& response) {
   Flake flake = Flake::None;
+  std::string retryAfter;
   {
     std::lock_guard lock(mutex_);
     if (flaky_) flake = flaky_(request.target, attempts_[request.target]++);
+    retryAfter = retryAfter_;
   }
-  if (flake == Flake::ServerError) {
+  if (flake == Flake::TooManyRequests) {
+    response.status = 429;
+    if (!retryAfter.empty()) response.set_header("Retry-After", retryAfter);
+    response.set_content("<html>slow down</html>", "text/html");
+  } else if (flake == Flake::ServerError) {
     response.status = 503;
     response.set_content("<html>busy</html>", "text/html");
   } else if (flake == Flake::Drop) {

@@ -28,7 +28,8 @@ struct FakeVideo {
 enum class MediaFault { None, NotFound, CutMidBody, Stall, Empty, Slow };
 
 // What a flaky service does to one request instead of answering it.
-enum class Flake { None, ServerError, Drop };
+// TooManyRequests: a 429 with the "Retry-After" of SetRetryAfter.
+enum class Flake { None, ServerError, Drop, TooManyRequests };
 
 struct RecordedRequest {
   std::string target;  // path and query as sent
@@ -48,6 +49,8 @@ class FakeVidlarkService {
   // Decides per request, from its target and how often that target was asked
   // for before (from 0), whether it gets a 503 or a dropped connection.
   void SetFlaky(std::function<Flake(const std::string& target, int attempt)> flaky);
+  // The "Retry-After" value of a TooManyRequests answer (none when empty).
+  void SetRetryAfter(std::string value);
 
   std::string base() const { return server_.base(); }
   std::vector<RecordedRequest> requests() const;
@@ -67,6 +70,7 @@ class FakeVidlarkService {
   std::map<std::string, MediaFault> faults_;
   std::function<Flake(const std::string&, int)> flaky_;
   std::map<std::string, int> attempts_;
+  std::string retryAfter_;
   // True when the request was spoiled by the flaky rule (the answer is set).
   bool Spoil(const httplib::Request& request, httplib::Response& response);
   std::vector<RecordedRequest> requests_;

@@ -1,0 +1,52 @@
+#include "net/retry_after.h"
+
+#include <QDateTime>
+#include <QString>
+#include <charconv>
+
+namespace vidlark {
+
+std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std::chrono::system_clock::time_point now) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+    value.remove_suffix(1);
+  if (value.empty()) return std::nullopt;
+  if (value.find_first_not_of("0123456789") == std::string_view::npos) {
+    long long seconds = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    // Beyond any bound the job keeps, but a number all the same.
+    if (error == std::errc::result_out_of_range) return std::chrono::seconds::max();
+    return std::chrono::seconds(seconds);
+  }
+  // "Sun, 06 Nov 1994 08:49:37 GMT": the form HTTP dates take, always in GMT;
+  // RFC 2822 reads it with the zone as an offset.
+  QString text = QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size()));
+  if (text.endsWith(" GMT") || text.endsWith(" UTC")) text = text.chopped(4) + " +0000";
+  QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
+  if (!date.isValid()) return std::nullopt;
+  auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(date.toMSecsSinceEpoch()));
+  return std::max(std::chrono::seconds(0), std::chrono::ceil<std::chrono::seconds>(at - now));
+}
+
+std::optional<std::chrono::seconds> RetryAfterInHeaders(const Text& headerLines,
+                                                        std::chrono::system_clock::time_point now) {
+  constexpr std::string_view kName = "retry-after:";
+  size_t start = 0;
+  while (start < headerLines.size()) {
+    size_t end = headerLines.find('\n', start);
+    if (end == Text::npos) end = headerLines.size();
+    std::string_view line(headerLines.data() + start, end - start);
+    if (line.size() > kName.size()) {
+      bool match = true;
+      for (size_t i = 0; i < kName.size() && match; ++i) {
+        char c = line[i];
+        match = (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == kName[i];
+      }
+      if (match) return ParseRetryAfter(line.substr(kName.size()), now);
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vidlark

@@ -1,0 +1,38 @@
+#include "net/retry_after.h"
+
+#include <gtest/gtest.h>
+
+namespace vidlark {
+namespace {
+
+using std::chrono::seconds;
+
+TEST(RetryAfter, SecondsOrAnHttpDate) {
+  // 1994-11-06 08:49:30 UTC.
+  const auto now = std::chrono::system_clock::time_point(seconds(784111770));
+  struct Case {
+    const char* value;
+    std::optional<seconds> wait;
+  };
+  const Case cases[] = {
+      {"2", seconds(2)},
+      {" 120 ", seconds(120)},
+      {"0", seconds(0)},
+      {"Sun, 06 Nov 1994 08:49:37 GMT", seconds(7)},
+      {"Sun, 06 Nov 1994 08:49:00 GMT", seconds(0)},  // already past
+      {"Sun, 06 Nov 1994 09:49:30 GMT", seconds(3600)},
+      {"99999999999999999999999", seconds::max()},
+      {"", std::nullopt},
+      {"-5", std::nullopt},
+      {"soon", std::nullopt},
+      {"1.5", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseRetryAfter(c.value, now), c.wait) << c.value;
+  EXPECT_EQ(
+      RetryAfterInHeaders("HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nretry-after: 3\r\n\r\n", now),
+      seconds(3));
+  EXPECT_EQ(RetryAfterInHeaders("HTTP/1.1 503 Busy\r\nX-Retry-After-Not: 3\r\n", now), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vidlark

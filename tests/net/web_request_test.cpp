@@ -303,7 +303,7 @@ TEST(WebRequest, ReusesOneConnectionForSequentialRequests) {
     ports.insert(req.remote_port);
     res.set_content("{}", "application/json");
   });
-  local.Start();
+  local.Start(/*keepAlive=*/true);
   for (int i = 0; i < 10; ++i) {
     WebRequestOptions options;
     EXPECT_EQ(AsString(WebRequest(local.base() + "/page", options)), "{}");

@@ -14,10 +14,9 @@ LocalServer::~LocalServer() {
   if (thread_.joinable()) thread_.join();
 }
 
-void LocalServer::Start() {
-  // Idle keep-alive connections hold a server thread, and stopping waits for
-  // them: keep that wait short, and serve many requests per connection.
-  server_->set_keep_alive_timeout(1);
+void LocalServer::Start(bool keepAlive) {
+  // Idle keep-alive connections hold a server thread, and stopping waits for them.
+  server_->set_keep_alive_timeout(keepAlive ? 1 : 0);
   server_->set_keep_alive_max_count(1000);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a test server on 127.0.0.1");

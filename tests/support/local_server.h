@@ -23,8 +23,11 @@ class LocalServer {
   LocalServer& operator=(const LocalServer&) = delete;
 
   httplib::Server& server() { return *server_; }
-  // Binds and starts serving; call after the handlers are registered.
-  void Start();
+  // Binds and starts serving; call after the handlers are registered. With
+  // `keepAlive` an idle connection waits a second for the next request (and
+  // stopping waits for it); without, each connection serves what the client
+  // sent at once and closes, so that stopping is prompt.
+  void Start(bool keepAlive = false);
   int port() const { return port_; }
   // "http://127.0.0.1:PORT" (or https).
   std::string base() const;

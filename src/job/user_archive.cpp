@@ -12,6 +12,10 @@ namespace {
 
 // A name the archive may give: one part, no folder, nothing that leaves the user's folder.
 bool IsPlainFileName(const std::string& name) {
+#ifdef _WIN32
+  // "C:x" would name another drive's folder, "x:y" a stream of file x.
+  if (name.find(':') != std::string::npos) return false;
+#endif
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
          name.find('\0') == std::string::npos;
 }

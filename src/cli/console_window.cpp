@@ -35,11 +35,12 @@ std::int32_t ConsoleWindow::AddVideoRow(const VideoRecord& video) {
   std::lock_guard lock(mutex_);
   rows_.push_back(Row{video.description, video.publishTimeText, video.mediaUrl, video.status});
   auto row = static_cast<std::int32_t>(rows_.size() - 1);
-  // A video already saved comes final: its line is printed at once.
+  // A video already saved comes final: its line is printed as soon as those before it are.
   if (IsFinal(video.status)) {
-    PrintRow(row);
+    PrintFinishedRows();
   } else {
-    download_ = Download{row, {}, std::chrono::steady_clock::now(), true};
+    downloads_[row] = Download{{}, std::chrono::steady_clock::now()};
+    changed_ = true;
   }
   return row;
 }
@@ -49,15 +50,23 @@ void ConsoleWindow::SetVideoStatus(std::int32_t row, VideoStatus status) {
   if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return;
   rows_[static_cast<size_t>(row)].status = status;
   if (!IsFinal(status)) return;
-  if (download_.row == row) download_ = Download{};
-  PrintRow(row);
+  downloads_.erase(row);
+  changed_ = true;
+  PrintFinishedRows();
+}
+
+void ConsoleWindow::PrintFinishedRows() {
+  while (printed_ < static_cast<std::int32_t>(rows_.size()) && IsFinal(rows_[static_cast<size_t>(printed_)].status)) {
+    PrintRow(printed_++);
+  }
 }
 
 void ConsoleWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {
   std::lock_guard lock(mutex_);
-  if (download_.row != row) return;
-  download_.figures = progress;
-  download_.changed = true;
+  auto found = downloads_.find(row);
+  if (found == downloads_.end()) return;
+  found->second.figures = progress;
+  changed_ = true;
 }
 
 // Nobody has to press OK on a console: the message is printed and the job goes on to its end.
@@ -77,7 +86,7 @@ void ConsoleWindow::ShowRetryWait(std::int32_t, std::chrono::seconds left) {
   } else {
     waitUntil_.reset();
   }
-  download_.changed = true;
+  changed_ = true;
 }
 
 void ConsoleWindow::RedrawProgress(bool force) {
@@ -91,11 +100,21 @@ void ConsoleWindow::RedrawProgress(bool force) {
     lineShown_ = true;
     return;
   }
-  if (download_.row < 0) return;
-  if (!download_.changed && !force) return;
-  download_.changed = false;
-  std::string line = FormatProgressLine(download_.row, download_.figures.received, download_.figures.total,
-                                        std::chrono::steady_clock::now() - download_.started, TerminalColumns(out_));
+  if (downloads_.empty()) return;
+  if (!changed_ && !force) return;
+  changed_ = false;
+  // The downloads under way as one: their bytes, their sizes when all are
+  // known, the time since the first began; named by the first row.
+  std::uint64_t received = 0;
+  std::optional<std::uint64_t> total = 0;
+  auto started = downloads_.begin()->second.started;
+  for (const auto& [row, download] : downloads_) {
+    received += download.figures.received;
+    total = total && download.figures.total ? std::optional(*total + *download.figures.total) : std::nullopt;
+    started = std::min(started, download.started);
+  }
+  std::string line = FormatProgressLine(downloads_.begin()->first, received, total,
+                                        std::chrono::steady_clock::now() - started, TerminalColumns(out_));
   std::fprintf(out_, "\r\033[K%s", line.c_str());
   std::fflush(out_);
   lineShown_ = true;

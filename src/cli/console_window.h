@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -51,6 +52,8 @@ class ConsoleWindow : public JobWindow {
     VideoStatus status = VideoStatus::Downloading;
   };
   void PrintRow(std::int32_t row);
+  // Prints the rows that are final, in list order: downloads may end out of order.
+  void PrintFinishedRows();
   void ClearProgressLine();
 
   const ConsoleOptions options_;
@@ -59,12 +62,15 @@ class ConsoleWindow : public JobWindow {
   std::vector<Row> rows_;
   Text message_;
 
+  std::int32_t printed_ = 0;  // rows printed so far, from the first
+
+  // The downloads under way, by row; the live line sums them.
   struct Download {
-    std::int32_t row = -1;
     MediaDownloadProgress figures;
     std::chrono::steady_clock::time_point started;
-    bool changed = false;
-  } download_;
+  };
+  std::map<std::int32_t, Download> downloads_;
+  bool changed_ = false;
   bool lineShown_ = false;
   // Until when the server asked the job to wait; none while it does not.
   std::optional<std::chrono::steady_clock::time_point> waitUntil_;

@@ -78,6 +78,8 @@ Parsed ParseArguments(const QStringList& arguments) {
                     "allowed); \"\" for none. Default: the system's, from http_proxy, https_proxy, all_proxy "
                     "and no_proxy.",
                     "URL"});
+  parser.addOption(
+      {"jobs", "Download up to N media files at once (default 3; 1 saves each before the next video).", "N"});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service.");
@@ -106,6 +108,12 @@ Parsed ParseArguments(const QStringList& arguments) {
     int count = parser.value("stop-at-saved").toInt(&number);
     if (!number || count < 1) ArgumentError("--stop-at-saved wants a whole number of 1 or more");
     parsed.settings.stopAtSaved = count;
+  }
+  if (parser.isSet("jobs")) {
+    bool number = false;
+    int jobs = parser.value("jobs").toInt(&number);
+    if (!number || jobs < 1 || jobs > 16) ArgumentError("--jobs wants a whole number from 1 to 16");
+    parsed.settings.parallelDownloads = jobs;
   }
   if (parser.isSet("proxy")) {
     QByteArray proxy = parser.value("proxy").toUtf8();

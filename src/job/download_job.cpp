@@ -71,6 +71,14 @@ DownloadJob::~DownloadJob() = default;
 bool DownloadJob::Proceed() const { return control_.WaitWhilePaused(); }
 
 DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
+  // The end comes after the last download has ended; a disk that filled up
+  // meanwhile is what ended the job.
+  if (pool_) pool_->WaitForAll();
+  Text shown = message;
+  if (DiskFull()) {
+    shown = T().diskFull + PathText(userFolder_);
+    outcome = JobOutcome::Failed;
+  }
   if (!Proceed()) return Flow::Cancelled;
   // The folder is free before the caption allows the next job, which may
   // start while this one's message is still open.
@@ -78,7 +86,7 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
   window_.SetStartButtonCaption(T().startCaption);
   if (!Proceed()) return Flow::Cancelled;
   outcome_ = outcome;
-  window_.ShowMessage(T().messageTitle, message, control_);
+  window_.ShowMessage(T().messageTitle, shown, control_);
   return control_.IsCancelled() ? Flow::Cancelled : Flow::Ended;
 }
 
@@ -109,14 +117,20 @@ std::string DownloadJob::HostOf(const Text& url) {
 void DownloadJob::NoteRetryAfter(const Text& url, std::optional<std::chrono::seconds> wait) {
   if (!wait || *wait <= std::chrono::seconds(0) || *wait > kLongestRetryAfter) return;
   auto freeAt = std::chrono::steady_clock::now() + *wait;
+  std::lock_guard lock(shared_);
   auto& held = hostFreeAt_[HostOf(url)];
   held = std::max(held, freeAt);
 }
 
 bool DownloadJob::WaitForHost(const Text& url, std::int32_t row) {
-  auto found = hostFreeAt_.find(HostOf(url));
-  if (found == hostFreeAt_.end()) return !control_.IsCancelled();
-  auto left = found->second - std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point freeAt;
+  {
+    std::lock_guard lock(shared_);
+    auto found = hostFreeAt_.find(HostOf(url));
+    if (found == hostFreeAt_.end()) return !control_.IsCancelled();
+    freeAt = found->second;
+  }
+  auto left = freeAt - std::chrono::steady_clock::now();
   if (left <= std::chrono::steady_clock::duration::zero()) return !control_.IsCancelled();
   // The server asked for it: every request to that host waits, held by a pause, ended by a cancel.
   window_.ShowRetryWait(row, std::chrono::ceil<std::chrono::seconds>(left));
@@ -152,6 +166,9 @@ std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
 void DownloadJob::RunLoop() {
   RunControl::Scope scope(&control_);
   if (OpenUserFolder()) return;
+  if (settings_.parallelDownloads > 1) {
+    pool_ = std::make_unique<DownloadPool>(static_cast<std::size_t>(settings_.parallelDownloads), control_);
+  }
   JsonDocument page;
   JsonDocument items;
   std::int32_t offset = -ListPageSize;
@@ -199,6 +216,7 @@ void DownloadJob::RunLoop() {
 }
 
 DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t index) {
+  if (DiskFull()) return EndJob(T().diskFull + PathText(userFolder_), JobOutcome::Failed);
   VideoRecord video = ReadListItem(items, index);
   if (!CompleteFromArchive(video)) {
     std::optional<VideoRecord> completed = CompleteFromSharePage(std::move(video));
@@ -210,11 +228,12 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   if (!Proceed()) return Flow::Cancelled;
   video.row = window_.AddVideoRow(video);
   if (control_.IsCancelled()) return Flow::Cancelled;
-  if (video.status == VideoStatus::AlreadySaved) return Settle(video, video.status);
+  if (video.status == VideoStatus::AlreadySaved) return CountSaved(true);
   return SaveVideo(video);
 }
 
-bool DownloadJob::CompleteFromArchive(VideoRecord& video) const {
+bool DownloadJob::CompleteFromArchive(VideoRecord& video) {
+  std::lock_guard lock(shared_);
   const ArchivedVideo* archived = archive_.Find(video.id);
   if (archived == nullptr) return false;
   std::filesystem::path path =
@@ -267,20 +286,24 @@ std::optional<DownloadJob::Flow> DownloadJob::ApplyDateFilter(const VideoRecord&
   return std::nullopt;
 }
 
-DownloadJob::Flow DownloadJob::Settle(VideoRecord& video, VideoStatus status) {
-  if (video.status != status) {
-    if (!Proceed()) return Flow::Cancelled;
-    video.status = status;
-    window_.SetVideoStatus(video.row, status);
-  }
-  savedInARow_ = status == VideoStatus::AlreadySaved ? savedInARow_ + 1 : 0;
+bool DownloadJob::Settle(VideoRecord& video, VideoStatus status) {
+  if (video.status == status) return true;
+  if (!Proceed()) return false;
+  video.status = status;
+  window_.SetVideoStatus(video.row, status);
+  return true;
+}
+
+DownloadJob::Flow DownloadJob::CountSaved(bool alreadySaved) {
+  // In list order, on the job's own thread, whenever downloads end.
+  savedInARow_ = alreadySaved ? savedInARow_ + 1 : 0;
   if (settings_.stopAtSaved > 0 && savedInARow_ >= settings_.stopAtSaved) {
     return EndJob(T().finished, JobOutcome::Finished);
   }
   return Flow::Continue;
 }
 
-void DownloadJob::Remember(const VideoRecord& video, std::uint64_t size) {
+void DownloadJob::RememberLocked(const VideoRecord& video, std::uint64_t size) {
   ArchivedVideo archived;
   archived.id = video.id;
   archived.file = FileNameUtf8(video.path);
@@ -291,24 +314,54 @@ void DownloadJob::Remember(const VideoRecord& video, std::uint64_t size) {
   archive_.Record(archived);
 }
 
-DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
-  if (video.path.empty()) return Settle(video, VideoStatus::Failed);
-  if (!Proceed()) return Flow::Cancelled;
-  // A file under the name is this video's, unless the archive (or this job)
-  // gave that name to another video: then this one gets a name of its own.
+bool DownloadJob::DiskFull() {
+  std::lock_guard lock(shared_);
+  return diskFull_;
+}
+
+DownloadJob::NameClaim DownloadJob::ClaimName(VideoRecord& video) {
+  std::lock_guard lock(shared_);
+  // A file under the name (or a download on its way to it) is this video's,
+  // unless the archive or this job gave that name to another video: then this
+  // one gets a name of its own.
   for (bool distinct : {false, true}) {
-    if (!FileExists(video.path)) break;
-    const Text* owner = archive_.OwnerOf(FileNameUtf8(video.path));
+    auto claimed = claimed_.find(video.path);
+    if (claimed == claimed_.end() && !FileExists(video.path)) break;
+    const Text* owner = claimed != claimed_.end() ? &claimed->second : archive_.OwnerOf(FileNameUtf8(video.path));
     if (owner == nullptr || *owner == video.id) {
       std::error_code ignored;
-      if (owner == nullptr) Remember(video, std::filesystem::file_size(video.path, ignored));
-      return Settle(video, VideoStatus::AlreadySaved);
+      if (owner == nullptr) RememberLocked(video, std::filesystem::file_size(video.path, ignored));
+      return NameClaim::AlreadySaved;
     }
-    if (distinct) return Settle(video, VideoStatus::Failed);
+    if (distinct) return NameClaim::Taken;
     video.path = FilePath(video, IdForFileName(video.id));
   }
+  claimed_[video.path] = video.id;
+  return NameClaim::Claimed;
+}
 
+DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
+  if (video.path.empty()) return Settle(video, VideoStatus::Failed) ? CountSaved(false) : Flow::Cancelled;
   if (!Proceed()) return Flow::Cancelled;
+  switch (ClaimName(video)) {
+    case NameClaim::AlreadySaved: return Settle(video, VideoStatus::AlreadySaved) ? CountSaved(true) : Flow::Cancelled;
+    case NameClaim::Taken: return Settle(video, VideoStatus::Failed) ? CountSaved(false) : Flow::Cancelled;
+    case NameClaim::Claimed: break;
+  }
+  savedInARow_ = 0;
+  if (!pool_) {
+    Download(video);
+    if (control_.IsCancelled()) return Flow::Cancelled;
+  } else if (!pool_->Submit([this, video] { Download(video); })) {
+    return Flow::Cancelled;
+  }
+  // No later file would fare better on a full disk: the job ends, saying why.
+  if (DiskFull()) return EndJob(T().diskFull + PathText(userFolder_), JobOutcome::Failed);
+  return Flow::Continue;
+}
+
+void DownloadJob::Download(VideoRecord video) {
+  if (!Proceed()) return;
   MediaDownloadSettings media = settings_.media;
   media.progress = [this, row = video.row, outer = settings_.media.progress](const MediaDownloadProgress& progress) {
     if (outer) outer(progress);
@@ -321,16 +374,15 @@ DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
     NoteRetryAfter(video.mediaUrl, saved.retryAfter);
     return saved.worthAnotherTry;
   });
-  if (!finished || saved.outcome == SaveOutcome::Cancelled) return Flow::Cancelled;
-  if (saved.outcome == SaveOutcome::Saved) {
+  {
+    std::lock_guard lock(shared_);
     // Only once the file is whole on the disk under its name.
-    Remember(video, saved.size);
-    return Settle(video, VideoStatus::SavedNow);
+    if (finished && saved.outcome == SaveOutcome::Saved) RememberLocked(video, saved.size);
+    claimed_.erase(video.path);
+    if (saved.diskFull) diskFull_ = true;
   }
-  Flow flow = Settle(video, VideoStatus::Failed);
-  // No later file would fare better on a full disk: the job ends, saying why.
-  if (saved.diskFull && flow == Flow::Continue) return EndJob(T().diskFull + PathText(userFolder_), JobOutcome::Failed);
-  return flow;
+  if (!finished || saved.outcome == SaveOutcome::Cancelled) return;
+  Settle(video, saved.outcome == SaveOutcome::Saved ? VideoStatus::SavedNow : VideoStatus::Failed);
 }
 
 JobOutcome DownloadWorker(JobWindow& window, const JobSettings& settings) {

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+#include "job/download_pool.h"
 #include "job/download_worker.h"
 #include "job/file_name.h"
 #include "job/user_archive.h"
@@ -39,18 +41,28 @@ class DownloadJob {
   // Per-video processing of the item at `index` of the page's items.
   Flow ProcessVideo(JsonDocument& items, std::int32_t index);
   // Fills the record from the archive when the video's file is there; false when it is not.
-  bool CompleteFromArchive(VideoRecord& video) const;
+  bool CompleteFromArchive(VideoRecord& video);
   // Fills the record's share-page fields and where its file goes; nullopt when cancelled.
   std::optional<VideoRecord> CompleteFromSharePage(VideoRecord video);
   // Whether the date filter ends the job at this video; nullopt when it does
   // not, else how the job ended.
   std::optional<Flow> ApplyDateFilter(const VideoRecord& video);
-  // Saves the video's file and writes its final status into its row.
+  // Finds the video's file a name and has it saved: here, or by the download
+  // pool while the job goes on with the next video.
   Flow SaveVideo(VideoRecord& video);
-  // Writes the final status, and ends the job after enough saved videos in a row.
-  Flow Settle(VideoRecord& video, VideoStatus status);
-  // The archive learns a video whose file has its final name.
-  void Remember(const VideoRecord& video, std::uint64_t size);
+  // Downloads the video's file and writes its final status; on any thread.
+  void Download(VideoRecord video);
+  enum class NameClaim { Claimed, AlreadySaved, Taken };
+  // Takes the video's name for its download, or finds its file already there;
+  // a name that another video's file (or download) holds gets the id added.
+  NameClaim ClaimName(VideoRecord& video);
+  // Writes the row's final status; false once cancelled.
+  bool Settle(VideoRecord& video, VideoStatus status);
+  // Counts saved videos in a row, in list order; ends the job after enough.
+  Flow CountSaved(bool alreadySaved);
+  // The archive learns a video whose file has its final name; `shared_` held.
+  void RememberLocked(const VideoRecord& video, std::uint64_t size);
+  bool DiskFull();
   std::filesystem::path FilePath(const VideoRecord& video, const Text& idPart) const;
   // A web request, tried again as the retry policy says.
   ByteBuffer Fetch(const Text& url, const Text& headerLines = Text());
@@ -68,12 +80,19 @@ class DownloadJob {
   // The user's folder, from the user ID the job started with.
   const std::filesystem::path userFolder_;
   std::unique_ptr<QLockFile> lock_;
-  UserArchive archive_;
   NameRules nameRules_;
   std::int32_t savedInARow_ = 0;
+  JobOutcome outcome_ = JobOutcome::Cancelled;
+  // Shared with the downloads under `shared_`.
+  std::mutex shared_;
+  UserArchive archive_;
   // When each host that asked for a wait may be asked again.
   std::map<std::string, std::chrono::steady_clock::time_point> hostFreeAt_;
-  JobOutcome outcome_ = JobOutcome::Cancelled;
+  // Names whose downloads are under way, and their videos' ids.
+  std::map<std::filesystem::path, Text> claimed_;
+  bool diskFull_ = false;
+  // Last, so that it is gone (its downloads ended) before what they use.
+  std::unique_ptr<DownloadPool> pool_;
 };
 
 }  // namespace vidlark

@@ -36,6 +36,9 @@ struct JobSettings {
   // The job ends with "下载完成" once this many videos in a row were already
   // saved (the "anything new?" run of an archivist); 0: never.
   std::int32_t stopAtSaved = 0;
+  // Media downloads at once, while the job goes on listing videos; 1: each
+  // video's file is saved before the next video is looked at.
+  std::int32_t parallelDownloads = 3;
   // A request worth another try (see WorthAnotherTry) is tried again after
   // each of these waits in turn; empty: no retry.
   RetryWaits retryWaits = kDefaultRetryWaits;

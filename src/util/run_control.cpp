@@ -43,7 +43,7 @@ bool RunControl::IsCancelled() const {
 
 bool RunControl::IsParked() const {
   std::lock_guard lock(mutex_);
-  return parked_ > 0;
+  return parked_ > 0 && parked_ >= workers_;
 }
 
 void RunControl::ParkWhilePaused(std::unique_lock<std::mutex>& lock) const {
@@ -77,8 +77,20 @@ bool RunControl::WaitFor(std::chrono::steady_clock::duration duration) const {
 
 const RunControl* RunControl::Current() { return currentControl; }
 
-RunControl::Scope::Scope(const RunControl* control) : previous_(currentControl) { currentControl = control; }
+RunControl::Scope::Scope(const RunControl* control) : control_(control), previous_(currentControl) {
+  currentControl = control;
+  if (control_ != nullptr) {
+    std::lock_guard lock(control_->mutex_);
+    ++control_->workers_;
+  }
+}
 
-RunControl::Scope::~Scope() { currentControl = previous_; }
+RunControl::Scope::~Scope() {
+  if (control_ != nullptr) {
+    std::lock_guard lock(control_->mutex_);
+    --control_->workers_;
+  }
+  currentControl = previous_;
+}
 
 }  // namespace vidlark

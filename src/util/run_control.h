@@ -21,8 +21,9 @@ class RunControl {
   // How long the control has been paused in all, up to now.
   std::chrono::steady_clock::duration PausedTime() const;
 
-  // Whether a worker is held by the pause right now (inside WaitWhilePaused or
-  // a paused WaitFor): from then on it starts nothing until resumed.
+  // Whether the workers are held by the pause right now (inside WaitWhilePaused
+  // or a paused WaitFor): every thread inside a Scope of this control, or at
+  // least one thread when none is. From then on they start nothing until resumed.
   bool IsParked() const;
 
   // Blocks while paused. Returns false once cancelled (at once when it already is).
@@ -36,7 +37,8 @@ class RunControl {
   // thread observe it without being handed it. nullptr when none is set.
   static const RunControl* Current();
 
-  // Makes a control current on this thread for the lifetime of the scope.
+  // Makes a control current on this thread for the lifetime of the scope; the
+  // thread counts as one of the control's workers meanwhile.
   class Scope {
    public:
     explicit Scope(const RunControl* control);
@@ -45,6 +47,7 @@ class RunControl {
     Scope& operator=(const Scope&) = delete;
 
    private:
+    const RunControl* control_;
     const RunControl* previous_;
   };
 
@@ -55,7 +58,8 @@ class RunControl {
   mutable std::condition_variable changed_;
   bool paused_ = false;
   bool cancelled_ = false;
-  mutable int parked_ = 0;  // threads waiting out the pause
+  mutable int parked_ = 0;   // threads waiting out the pause
+  mutable int workers_ = 0;  // threads inside a Scope of this control
   std::chrono::steady_clock::time_point pausedSince_;
   std::chrono::steady_clock::duration pausedBefore_{};  // of pauses that have ended
 };

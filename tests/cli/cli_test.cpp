@@ -59,6 +59,8 @@ TEST_F(CliTest, RefusesBadArgumentsWithOneLineAndStatusTwo) {
       {"--dir", PathArgument(elsewhere.path() / "missing"), "1"},
       {"--stop-at-saved", "0", "1"},
       {"--stop-at-saved", "many", "1"},
+      {"--jobs", "0", "1"},
+      {"--jobs", "17", "1"},
   };
   for (const QStringList& arguments : cases) {
     CliResult result = RunCli(arguments, elsewhere.path());
@@ -169,16 +171,21 @@ TEST_F(CliTest, StopSignalsCancelCleanly) {
     QProcess process;
     StartCli(process, Args({"123"}));
     // The stalled download holds its temporary file open.
-    WaitUntil([this] { return !FileNames(UserFolder()).empty(); }, 10s);
-    ASSERT_EQ(FileNames(UserFolder()).size(), 1u);
-    EXPECT_NE(FileNames(UserFolder())[0].find(".part"), std::string::npos);
+    auto partFiles = [this] {
+      std::vector<std::string> parts;
+      for (const std::string& name : FileNames(UserFolder())) {
+        if (name.ends_with(".part")) parts.push_back(name);
+      }
+      return parts;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !partFiles().empty(); }, 10s));
     auto sent = std::chrono::steady_clock::now();
     ::kill(static_cast<pid_t>(process.processId()), c.signal);
     CliResult result = FinishCli(process, 10s);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_TRUE(FileNames(UserFolder()).empty()) << "no temporary file is left";
-    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_TRUE(partFiles().empty()) << "no temporary file is left";
+    EXPECT_TRUE(result.out.empty()) << "rows are printed in list order, and the first never ended: " << result.out;
   }
 }
 

@@ -28,6 +28,8 @@ class JobTest : public ::testing::Test {
     settings.media.stallLimit = std::chrono::seconds(2);
     // The Parts' own failure handling, without the retries; their tests set them.
     settings.retryWaits.clear();
+    // The Parts' own order: each file saved before the next video; parallel tests set more.
+    settings.parallelDownloads = 1;
   }
   void TearDown() override { SetClockLocaleReader(nullptr); }
 

@@ -45,11 +45,13 @@ DemoService::DemoService(const DemoServiceOptions& options)
       return;
     }
     const std::string& media = catalogue_.Media();
-    if (options_.mediaPieceDelay.count() == 0) {
+    // A rate cap sends a 16 KiB piece every 16/R seconds, on top of any piece delay.
+    auto delay = options_.mediaPieceDelay;
+    if (options_.mediaRateKib > 0) delay += std::chrono::milliseconds(16 * 1000 / options_.mediaRateKib);
+    if (delay.count() == 0) {
       res.set_content(media, "video/mp4");
       return;
     }
-    auto delay = options_.mediaPieceDelay;
     res.set_content_provider(media.size(), "video/mp4",
                              [&media, delay](size_t offset, size_t length, httplib::DataSink& sink) {
                                if (offset > 0) std::this_thread::sleep_for(delay);

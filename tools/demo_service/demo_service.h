@@ -24,6 +24,8 @@ struct DemoServiceOptions {
   std::chrono::milliseconds mediaPieceDelay{0};
   // How long every answer takes to begin, as over a real network's round trip.
   std::chrono::milliseconds answerDelay{0};
+  // About how fast each media answer is sent, per connection, in KiB/s; 0: at once.
+  int mediaRateKib = 0;
 };
 
 class DemoService {

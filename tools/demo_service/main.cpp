@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   parser.addOption({"media-kib", "Size of each media file in KiB.", "N", "48"});
   parser.addOption({"media-delay-ms", "Pause between 16 KiB pieces of a media file.", "MS", "0"});
   parser.addOption({"delay-ms", "Wait before every answer, as a distant server would.", "MS", "0"});
+  parser.addOption({"rate-kib", "Send each media file at about R KiB/s per connection (0: at once).", "R", "0"});
   parser.addOption({"log", "At the end, write every request's path and query to FILE, one a line.", "FILE"});
   if (!parser.parse(QCoreApplication::arguments())) {
     std::fprintf(stderr, "vidlark-demo-service: %s\n", qPrintable(parser.errorText()));
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   options.mediaBytes = static_cast<std::size_t>(PositiveOption(parser, "media-kib", 48, 1, 1 << 20)) * 1024;
   options.mediaPieceDelay = std::chrono::milliseconds(PositiveOption(parser, "media-delay-ms", 0, 0, 60000));
   options.answerDelay = std::chrono::milliseconds(PositiveOption(parser, "delay-ms", 0, 0, 60000));
+  options.mediaRateKib = PositiveOption(parser, "rate-kib", 0, 0, 1 << 20);
 
   vidlark::demo::DemoService service(options);
   if (!service.Bind()) {

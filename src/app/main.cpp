@@ -1,16 +1,16 @@
 // Vidlark下载助手: opens the main window and runs until it is closed.
 #include <QApplication>
-#include <QDir>
 
 #include "app/desktop_proxy.h"
 #include "app/main_window.h"
+#include "app/save_location.h"
 #include "job/service_url.h"
 
 namespace {
 
+// The program's folder when it can be written, else the user's Videos folder.
 std::filesystem::path RunDirectory() {
-  QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-  return std::filesystem::path(folder.toStdU16String());
+  return vidlark::app::ChooseRunDirectory(QCoreApplication::applicationDirPath());
 }
 
 }  // namespace

@@ -117,6 +117,10 @@ void MainWindow::BuildControls() {
   listView_->setObjectName(QString::fromUtf8("超级列表框1"));
   listView_->setGeometry(8, 16, 688, 376);
   listView_->setModel(&model_);
+  // Where the files go, before the first is saved.
+  listView_->setToolTip(
+      QString::fromUtf8("视频保存在：") +
+      QString::fromStdU16String((settings_.runDirectory / std::filesystem::path(u8"视频保存")).u16string()));
   listView_->setItemDelegateForColumn(static_cast<int>(ListColumn::Status), new StatusDelegate(listView_));
   listView_->setShowGrid(true);
   listView_->setSelectionBehavior(QAbstractItemView::SelectRows);

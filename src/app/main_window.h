@@ -31,7 +31,8 @@ class WindowBridge;
 
 struct WindowSettings {
   Text serviceUrl;
-  // The folder that holds the program file; "视频保存" lies in it.
+  // The folder in which "视频保存" lies: the program's own when it can be
+  // written, else the user's Videos folder.
   std::filesystem::path runDirectory;
 };
 

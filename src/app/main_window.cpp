@@ -224,9 +224,13 @@ void MainWindow::RepaintAndScrollListToBottom() {
   listView_->viewport()->update();
 }
 
+void MainWindow::SetNextMessageDetails(const Text& details) { nextMessageDetails_ = details; }
+
 void MainWindow::OpenMessage(const Text& title, const Text& text, std::function<void()> closed) {
   // No owner and not modal: the main window and other boxes stay usable.
   auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok, nullptr);
+  // The text stays the job's own; what it did goes below it.
+  if (!nextMessageDetails_.empty()) box->setInformativeText(ToQString(std::exchange(nextMessageDetails_, Text())));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->setWindowIcon(windowIcon());

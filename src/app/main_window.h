@@ -57,6 +57,8 @@ class MainWindow : public QWidget {
   void SetStartButtonCaption(const Text& caption);
   VideoListModel& List() { return model_; }
   void RepaintAndScrollListToBottom();
+  // The informative text of the next message box: the job's counts and folder.
+  void SetNextMessageDetails(const Text& details);
   // A message box with no owner and one OK button; `closed` runs when it goes.
   void OpenMessage(const Text& title, const Text& text, std::function<void()> closed);
 
@@ -103,6 +105,7 @@ class MainWindow : public QWidget {
   Job* newest_ = nullptr;  // the worker that pause and resume act on
   std::list<QMessageBox*> messages_;
   bool closing_ = false;
+  Text nextMessageDetails_;
 };
 
 }  // namespace vidlark::app

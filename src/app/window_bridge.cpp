@@ -92,6 +92,13 @@ void WindowBridge::ShowRetryWait(std::int32_t row, std::chrono::seconds left) {
   mailbox_->PutWait(row, left.count() > 0 ? std::optional(std::chrono::steady_clock::now() + left) : std::nullopt);
 }
 
+void WindowBridge::ShowJobSummary(const JobSummary& summary) {
+  OnWindowThread<bool>([text = SummaryText(summary)](MainWindow& window) {
+    window.SetNextMessageDetails(text);
+    return true;
+  });
+}
+
 void WindowBridge::ShowMessage(const Text& title, const Text& text, const RunControl& control) {
   auto closed = std::make_shared<Handover>();
   bool shown = OnWindowThread<bool>([title, text, closed](MainWindow& window) {

@@ -30,6 +30,7 @@ class WindowBridge : public JobWindow {
   void SetVideoStatus(std::int32_t row, VideoStatus status) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
+  void ShowJobSummary(const JobSummary& summary) override;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 
  private:

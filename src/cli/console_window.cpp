@@ -69,12 +69,19 @@ void ConsoleWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadPr
   changed_ = true;
 }
 
+void ConsoleWindow::ShowJobSummary(const JobSummary& summary) {
+  std::lock_guard lock(mutex_);
+  summary_ = summary;
+}
+
 // Nobody has to press OK on a console: the message is printed and the job goes on to its end.
 void ConsoleWindow::ShowMessage(const Text&, const Text& text, const RunControl&) {
   std::lock_guard lock(mutex_);
   message_ = text;
   if (options_.json) return;  // the outcome line carries it
   ClearProgressLine();
+  // The counts on the line before the message, which stays the last line.
+  if (summary_) std::fprintf(out_, "%s\n", ToTerminalText(CountsText(*summary_)).c_str());
   std::fprintf(out_, "%s\n", ToTerminalText(text).c_str());
   std::fflush(out_);
 }
@@ -126,6 +133,12 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
   if (options_.json) {
     QJsonObject end{{"event", "end"}, {"outcome", OutcomeName(outcome)}};
     if (outcome != JobOutcome::Cancelled) end.insert("message", ToQString(message_));
+    if (summary_) {
+      end.insert("saved", summary_->savedNow);
+      end.insert("alreadySaved", summary_->alreadySaved);
+      end.insert("failed", summary_->failed);
+      end.insert("folder", QString::fromStdU16String(summary_->folder.u16string()));
+    }
     std::fprintf(out_, "%s\n", QJsonDocument(end).toJson(QJsonDocument::Compact).constData());
   }
   std::fflush(out_);

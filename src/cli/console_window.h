@@ -35,6 +35,7 @@ class ConsoleWindow : public JobWindow {
   void SetVideoStatus(std::int32_t row, VideoStatus status) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
+  void ShowJobSummary(const JobSummary& summary) override;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 
   // Redraws the live line when the figures changed or `force` is set (after a
@@ -61,6 +62,7 @@ class ConsoleWindow : public JobWindow {
   std::mutex mutex_;
   std::vector<Row> rows_;
   Text message_;
+  std::optional<JobSummary> summary_;
 
   std::int32_t printed_ = 0;  // rows printed so far, from the first
 

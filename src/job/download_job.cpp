@@ -80,6 +80,13 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
     outcome = JobOutcome::Failed;
   }
   if (!Proceed()) return Flow::Cancelled;
+  JobSummary summary;
+  {
+    std::lock_guard lock(shared_);
+    summary = summary_;
+  }
+  summary.folder = userFolder_;
+  window_.ShowJobSummary(summary);
   // The folder is free before the caption allows the next job, which may
   // start while this one's message is still open.
   lock_.reset();
@@ -228,7 +235,8 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   if (!Proceed()) return Flow::Cancelled;
   video.row = window_.AddVideoRow(video);
   if (control_.IsCancelled()) return Flow::Cancelled;
-  if (video.status == VideoStatus::AlreadySaved) return CountSaved(true);
+  if (video.status == VideoStatus::AlreadySaved)
+    return Settle(video, video.status) ? CountSaved(true) : Flow::Cancelled;
   return SaveVideo(video);
 }
 
@@ -287,8 +295,12 @@ std::optional<DownloadJob::Flow> DownloadJob::ApplyDateFilter(const VideoRecord&
 }
 
 bool DownloadJob::Settle(VideoRecord& video, VideoStatus status) {
-  if (video.status == status) return true;
   if (!Proceed()) return false;
+  {
+    std::lock_guard lock(shared_);
+    summary_.Count(status);
+  }
+  if (video.status == status) return true;  // listed so already
   video.status = status;
   window_.SetVideoStatus(video.row, status);
   return true;

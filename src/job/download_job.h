@@ -91,6 +91,7 @@ class DownloadJob {
   // Names whose downloads are under way, and their videos' ids.
   std::map<std::filesystem::path, Text> claimed_;
   bool diskFull_ = false;
+  JobSummary summary_;
   // Last, so that it is gone (its downloads ended) before what they use.
   std::unique_ptr<DownloadPool> pool_;
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "job/job_summary.h"
 #include "job/video_record.h"
 #include "net/media_download.h"
 #include "util/run_control.h"
@@ -52,6 +53,9 @@ class JobWindow {
   // the next request for `row` (-1 when the video has no row yet); 0 when the
   // wait is over. Must return at once.
   virtual void ShowRetryWait(std::int32_t /*row*/, std::chrono::seconds /*left*/) {}
+
+  // How the job's videos ended, just before its final message.
+  virtual void ShowJobSummary(const JobSummary& /*summary*/) {}
 
   // A message box with no owner, the given title and one OK button. Returns
   // once the user has closed it, or at once when `control` is cancelled.

@@ -39,6 +39,9 @@ TEST_F(WindowTest, AWholeJobFillsRowsAcrossPagesAndEndsWithItsMessage) {
   QMessageBox* box = Messages().front();
   EXPECT_EQ(box->windowTitle().toStdString(), "信息：");
   EXPECT_EQ(box->text().toStdString(), "下载完成");
+  EXPECT_EQ(box->informativeText().toStdString(),
+            "本次保存 25 个，已保存 0 个，失败 0 个\n文件夹：" + (SaveFolder() / "36180427593").string())
+      << "what the job did, below its message";
   EXPECT_EQ(box->parentWidget(), nullptr) << "no owner";
   EXPECT_EQ(box->windowModality(), Qt::NonModal) << "the main window stays usable";
   EXPECT_EQ(box->buttons().size(), 1);

@@ -90,14 +90,16 @@ TEST_F(CliTest, PrintsEachRowOnceFinalAndTheMessageLast) {
   CliResult result = RunCli(Args({"123"}));
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.lines, (std::vector<std::string>{"   1  视频 1  2017-9-06 15:00:00  完成下载",
-                                                    "   2  视频 2  2017-9-05 14:03:27  下载失败", "下载完成"}));
+                                                    "   2  视频 2  2017-9-05 14:03:27  下载失败",
+                                                    "本次保存 1 个，已保存 0 个，失败 1 个", "下载完成"}));
   EXPECT_EQ(FileNames(UserFolder()), (std::vector<std::string>{"视频 1_2017-9-06 15-00-00.MP4"}));
 
   // Again, verbose: the saved video is skipped without a request, and the URLs show.
   size_t mediaRequests = service.targets("/media/").size();
   CliResult again = RunCli(Args({"--verbose", "123"}));
   EXPECT_EQ(again.exitCode, 0);
-  ASSERT_EQ(again.lines.size(), 5u);
+  ASSERT_EQ(again.lines.size(), 6u);
+  EXPECT_EQ(again.lines[4], "本次保存 0 个，已保存 1 个，失败 1 个");
   EXPECT_EQ(again.lines[1], "      " + service.MediaUrl("1"));
   EXPECT_EQ(again.lines[3], "      " + service.MediaUrl("2"));
   EXPECT_EQ(service.targets("/media/").size(), mediaRequests + 1);
@@ -139,6 +141,11 @@ TEST_F(CliTest, JsonLinesAndExitStatusForEachEnd) {
   EXPECT_EQ(video["url"].toString().toStdString(), service.MediaUrl("1"));
   EXPECT_EQ(video["status"].toString(), "saved");
   EXPECT_EQ(video["statusText"].toString().toStdString(), "完成下载");
+  QJsonObject end = JsonLine(result.lines[1]);
+  EXPECT_EQ(end["saved"].toInt(), 0);
+  EXPECT_EQ(end["alreadySaved"].toInt(), 1) << "the first case saved it";
+  EXPECT_EQ(end["failed"].toInt(), 0);
+  EXPECT_EQ(end["folder"].toString().toStdString(), UserFolder().string());
 }
 
 TEST_F(CliTest, SinceStopsAtTheFirstOlderVideo) {
@@ -146,7 +153,8 @@ TEST_F(CliTest, SinceStopsAtTheFirstOlderVideo) {
   service.SetVideos({Video(1, "1504681200"), Video(2, "1504591407"), Video(3, "1504508400")});
   CliResult result = RunCli(Args({"--since", "2017-09-05", "123"}));
   EXPECT_EQ(result.exitCode, 0);
-  ASSERT_EQ(result.lines.size(), 3u);
+  ASSERT_EQ(result.lines.size(), 4u);
+  EXPECT_EQ(result.lines[2], "本次保存 2 个，已保存 0 个，失败 0 个");
   EXPECT_EQ(result.lines.back(), "下载完成");
   EXPECT_EQ(FileNames(UserFolder()).size(), 2u);
 }

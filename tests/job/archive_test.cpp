@@ -111,6 +111,10 @@ TEST_F(ArchiveTest, ReRunsCostTheListOnly) {
 
   RecordingWindow again;
   Requests second = RunAgain(again);
+  EXPECT_EQ(window.summary().savedNow, 30);
+  EXPECT_EQ(again.summary().alreadySaved, 30);
+  EXPECT_EQ(again.summary().savedNow + again.summary().failed, 0);
+  EXPECT_EQ(again.summary().folder, folder);
   EXPECT_EQ(second.lists, 2u);
   EXPECT_EQ(second.shares, 0u);
   EXPECT_EQ(second.media, 0u);

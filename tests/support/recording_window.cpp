@@ -113,6 +113,16 @@ MediaDownloadProgress RecordingWindow::progress(int row) const {
   return found == progress_.end() ? MediaDownloadProgress{} : found->second;
 }
 
+JobSummary RecordingWindow::summary() const {
+  std::lock_guard lock(mutex_);
+  return summary_;
+}
+
+void RecordingWindow::ShowJobSummary(const JobSummary& summary) {
+  std::lock_guard lock(mutex_);
+  summary_ = summary;
+}
+
 void RecordingWindow::ShowMessage(const Text& title, const Text& text, const RunControl& control) {
   std::unique_lock lock(mutex_);
   std::string message = GbkToUtf8(text);

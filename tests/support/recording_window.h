@@ -28,6 +28,8 @@ class RecordingWindow : public JobWindow {
   // Cell text as UTF-8.
   std::string cell(int row, ListColumn column) const;
   VideoStatus status(int row) const;
+  // The counts the job gave just before its final message.
+  JobSummary summary() const;
   int rowCount() const;
   std::string caption() const;
 
@@ -39,6 +41,7 @@ class RecordingWindow : public JobWindow {
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   // The latest progress reported for a row (received 0 and no total when none).
   MediaDownloadProgress progress(int row) const;
+  void ShowJobSummary(const JobSummary& summary) override;
   void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
 
  private:
@@ -51,6 +54,7 @@ class RecordingWindow : public JobWindow {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool filter_ = false;
+  JobSummary summary_;
   DateTime filterValue_ = 0;
   std::string caption_;
   std::vector<Row> rows_;

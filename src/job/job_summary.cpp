@@ -1,0 +1,26 @@
+#include "job/job_summary.h"
+
+#include "util/code_page.h"
+#include "util/file_path.h"
+
+namespace vidlark {
+
+void JobSummary::Count(VideoStatus status) {
+  switch (status) {
+    case VideoStatus::SavedNow: ++savedNow; break;
+    case VideoStatus::AlreadySaved: ++alreadySaved; break;
+    case VideoStatus::Failed: ++failed; break;
+    case VideoStatus::Downloading: break;
+  }
+}
+
+Text CountsText(const JobSummary& summary) {
+  return Local("本次保存 ") + std::to_string(summary.savedNow) + Local(" 个，已保存 ") +
+         std::to_string(summary.alreadySaved) + Local(" 个，失败 ") + std::to_string(summary.failed) + Local(" 个");
+}
+
+Text SummaryText(const JobSummary& summary) {
+  return CountsText(summary) + "\n" + Local("文件夹：") + PathText(summary.folder);
+}
+
+}  // namespace vidlark

@@ -1,0 +1,27 @@
+// What a job did, counted by how each listed video ended, for the end of the
+// job: the window's message box and the console runner's last lines.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "job/video_status.h"
+#include "util/text.h"
+
+namespace vidlark {
+
+struct JobSummary {
+  std::int32_t savedNow = 0;
+  std::int32_t alreadySaved = 0;
+  std::int32_t failed = 0;
+  std::filesystem::path folder;  // the user's folder
+
+  void Count(VideoStatus status);
+};
+
+// "本次保存 3 个，已保存 5 个，失败 1 个"
+Text CountsText(const JobSummary& summary);
+// The counts, and "文件夹：<folder>" on a line of its own.
+Text SummaryText(const JobSummary& summary);
+
+}  // namespace vidlark

@@ -80,8 +80,11 @@ void ConsoleWindow::ShowMessage(const Text&, const Text& text, const RunControl&
   message_ = text;
   if (options_.json) return;  // the outcome line carries it
   ClearProgressLine();
-  // The counts on the line before the message, which stays the last line.
-  if (summary_) std::fprintf(out_, "%s\n", ToTerminalText(CountsText(*summary_)).c_str());
+  // The counts and the folder on the line before the message, which stays the last line.
+  if (summary_) {
+    std::fprintf(out_, "%s  %s\n", ToTerminalText(CountsText(*summary_)).c_str(),
+                 ToTerminalText(FolderText(*summary_)).c_str());
+  }
   std::fprintf(out_, "%s\n", ToTerminalText(text).c_str());
   std::fflush(out_);
 }

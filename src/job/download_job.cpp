@@ -19,8 +19,8 @@ struct Texts {
   Text finished = Local("下载完成");
   Text failed = Local("下载失败");
   Text messageTitle = Local("信息：");
-  Text folderInUse = Local("另一个下载任务正在使用这个文件夹：");
-  Text diskFull = Local("磁盘已满，下载已停止。请腾出空间后再试：");
+  Text folderInUse = Local("另一个下载任务正在使用这个文件夹");
+  Text diskFull = Local("磁盘已满，下载已停止。请腾出空间后再试");
   Text mobileUserAgent =
       "User-Agent:Mozilla/5.0 (Linux; Android 6.0; Nexus 5 Build/MRA58N) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/60.0.3112.113 Mobile Safari/537.36";
@@ -76,7 +76,7 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
   if (pool_) pool_->WaitForAll();
   Text shown = message;
   if (DiskFull()) {
-    shown = T().diskFull + PathText(userFolder_);
+    shown = T().diskFull;
     outcome = JobOutcome::Failed;
   }
   if (!Proceed()) return Flow::Cancelled;
@@ -159,7 +159,7 @@ std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
     if (lock_->error() == QLockFile::LockFailedError) {
-      return EndJob(T().folderInUse + PathText(userFolder_), JobOutcome::Failed);
+      return EndJob(T().folderInUse, JobOutcome::Failed);
     }
     lock_.reset();  // no lock to be had here (a read-only folder): nothing of others' is touched
   }
@@ -223,7 +223,7 @@ void DownloadJob::RunLoop() {
 }
 
 DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t index) {
-  if (DiskFull()) return EndJob(T().diskFull + PathText(userFolder_), JobOutcome::Failed);
+  if (DiskFull()) return EndJob(T().diskFull, JobOutcome::Failed);
   VideoRecord video = ReadListItem(items, index);
   if (!CompleteFromArchive(video)) {
     std::optional<VideoRecord> completed = CompleteFromSharePage(std::move(video));
@@ -368,7 +368,7 @@ DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
     return Flow::Cancelled;
   }
   // No later file would fare better on a full disk: the job ends, saying why.
-  if (DiskFull()) return EndJob(T().diskFull + PathText(userFolder_), JobOutcome::Failed);
+  if (DiskFull()) return EndJob(T().diskFull, JobOutcome::Failed);
   return Flow::Continue;
 }
 

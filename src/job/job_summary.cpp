@@ -19,8 +19,8 @@ Text CountsText(const JobSummary& summary) {
          std::to_string(summary.alreadySaved) + Local(" 个，失败 ") + std::to_string(summary.failed) + Local(" 个");
 }
 
-Text SummaryText(const JobSummary& summary) {
-  return CountsText(summary) + "\n" + Local("文件夹：") + PathText(summary.folder);
-}
+Text FolderText(const JobSummary& summary) { return Local("文件夹：") + PathText(summary.folder); }
+
+Text SummaryText(const JobSummary& summary) { return CountsText(summary) + "\n" + FolderText(summary); }
 
 }  // namespace vidlark

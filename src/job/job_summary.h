@@ -21,7 +21,9 @@ struct JobSummary {
 
 // "本次保存 3 个，已保存 5 个，失败 1 个"
 Text CountsText(const JobSummary& summary);
-// The counts, and "文件夹：<folder>" on a line of its own.
+// "文件夹：<folder>"; the end messages name no folder, this does.
+Text FolderText(const JobSummary& summary);
+// The counts, and the folder on a line of its own.
 Text SummaryText(const JobSummary& summary);
 
 }  // namespace vidlark

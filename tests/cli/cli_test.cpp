@@ -89,9 +89,10 @@ TEST_F(CliTest, PrintsEachRowOnceFinalAndTheMessageLast) {
   service.SetMediaFault("2", MediaFault::NotFound);
   CliResult result = RunCli(Args({"123"}));
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.lines, (std::vector<std::string>{"   1  视频 1  2017-9-06 15:00:00  完成下载",
-                                                    "   2  视频 2  2017-9-05 14:03:27  下载失败",
-                                                    "本次保存 1 个，已保存 0 个，失败 1 个", "下载完成"}));
+  EXPECT_EQ(result.lines,
+            (std::vector<std::string>{
+                "   1  视频 1  2017-9-06 15:00:00  完成下载", "   2  视频 2  2017-9-05 14:03:27  下载失败",
+                "本次保存 1 个，已保存 0 个，失败 1 个  文件夹：" + UserFolder().string(), "下载完成"}));
   EXPECT_EQ(FileNames(UserFolder()), (std::vector<std::string>{"视频 1_2017-9-06 15-00-00.MP4"}));
 
   // Again, verbose: the saved video is skipped without a request, and the URLs show.
@@ -99,7 +100,7 @@ TEST_F(CliTest, PrintsEachRowOnceFinalAndTheMessageLast) {
   CliResult again = RunCli(Args({"--verbose", "123"}));
   EXPECT_EQ(again.exitCode, 0);
   ASSERT_EQ(again.lines.size(), 6u);
-  EXPECT_EQ(again.lines[4], "本次保存 0 个，已保存 1 个，失败 1 个");
+  EXPECT_TRUE(again.lines[4].starts_with("本次保存 0 个，已保存 1 个，失败 1 个  文件夹："));
   EXPECT_EQ(again.lines[1], "      " + service.MediaUrl("1"));
   EXPECT_EQ(again.lines[3], "      " + service.MediaUrl("2"));
   EXPECT_EQ(service.targets("/media/").size(), mediaRequests + 1);
@@ -154,7 +155,7 @@ TEST_F(CliTest, SinceStopsAtTheFirstOlderVideo) {
   CliResult result = RunCli(Args({"--since", "2017-09-05", "123"}));
   EXPECT_EQ(result.exitCode, 0);
   ASSERT_EQ(result.lines.size(), 4u);
-  EXPECT_EQ(result.lines[2], "本次保存 2 个，已保存 0 个，失败 0 个");
+  EXPECT_TRUE(result.lines[2].starts_with("本次保存 2 个，已保存 0 个，失败 0 个"));
   EXPECT_EQ(result.lines.back(), "下载完成");
   EXPECT_EQ(FileNames(UserFolder()).size(), 2u);
 }
@@ -299,7 +300,10 @@ TEST_F(CliTest, AFullDiskEndsTheJobWithStatusOne) {
   std::system(("umount '" + target + "'").c_str());
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_FALSE(result.lines.empty());
-  EXPECT_EQ(result.lines.back(), "磁盘已满，下载已停止。请腾出空间后再试：" + userFolder.string());
+  ASSERT_GE(result.lines.size(), 2u);
+  EXPECT_EQ(result.lines.back(), "磁盘已满，下载已停止。请腾出空间后再试");
+  EXPECT_NE(result.lines[result.lines.size() - 2].find("文件夹：" + userFolder.string()), std::string::npos)
+      << "the folder is named on the line before";
   EXPECT_EQ(names, (std::vector<std::string>{"视频 1_2017-9-06 14-59-59.MP4", "视频 2_2017-9-06 14-59-58.MP4"}))
       << "whole files only";
 }

@@ -230,8 +230,8 @@ TEST_F(ArchiveTest, OneJobPerUserFolder) {
     ASSERT_TRUE(other.tryLock(0));
     RunJob();
     EXPECT_EQ(window.calls(),
-              (std::vector<std::string>{"caption 开始下载",
-                                        "message 信息：|另一个下载任务正在使用这个文件夹：" + folder.string()}));
+              (std::vector<std::string>{"caption 开始下载", "message 信息：|另一个下载任务正在使用这个文件夹"}));
+    EXPECT_EQ(window.summary().folder, folder) << "named below the message";
     EXPECT_EQ(service.requests().size(), 0u) << "nothing is asked";
     EXPECT_TRUE(fs::exists(folder / ".vidlark-0123456789abcdef.part")) << "nothing of the other job is touched";
   }
@@ -260,8 +260,7 @@ TEST_F(ArchiveTest, AFullDiskEndsTheJob) {
   EXPECT_EQ(window.status(1), VideoStatus::Failed);
   EXPECT_EQ(window.rowCount(), 2) << "no further video is looked at";
   EXPECT_EQ(Count().media, 2u);
-  EXPECT_EQ(window.messages(),
-            (std::vector<std::string>{"磁盘已满，下载已停止。请腾出空间后再试：" + folder.string()}));
+  EXPECT_EQ(window.messages(), (std::vector<std::string>{"磁盘已满，下载已停止。请腾出空间后再试"}));
   EXPECT_EQ(FileNames(folder), (Names{"video 1_2017-9-06 14-59-59.MP4"})) << "nothing partial";
 
   // Other write failures stay with their video.

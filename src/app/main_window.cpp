@@ -234,8 +234,9 @@ void MainWindow::OpenMessage(const Text& title, const Text& text, std::function<
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->setWindowIcon(windowIcon());
-  // Wide enough for the window system to show its title beside the buttons.
-  box->setStyleSheet("QLabel { min-width: 180px; }");
+  // Wide enough for the window system to show its title beside the buttons,
+  // and for the job's counts below the message.
+  box->setStyleSheet("QLabel { min-width: 300px; }");
   messages_.push_back(box);
   connect(box, &QObject::destroyed, this, [this, box, closed = std::move(closed)] {
     messages_.remove(box);

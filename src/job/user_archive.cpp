@@ -67,7 +67,7 @@ std::string WriteLine(const ArchivedVideo& video) {
 
 }  // namespace
 
-UserArchive::UserArchive(std::filesystem::path folder) : path_(folder / kFileName) {
+UserArchive::UserArchive(const std::filesystem::path& folder) : path_(folder / kFileName) {
   std::ifstream in(path_, std::ios::binary);
   if (!in) return;
   std::string line;

@@ -26,14 +26,14 @@ class UserArchive {
  public:
   static constexpr const char* kFileName = ".vidlark-archive";
   // Lines longer than this, and anything past the first kMaxBytes, are not read.
-  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+  static constexpr std::size_t kMaxLineBytes = std::size_t{64} * 1024;
   static constexpr std::uintmax_t kMaxBytes = 256ull * 1024 * 1024;
 
   // An archive that nothing is read into or written to.
   UserArchive() = default;
   // Reads the archive of `folder`. A missing file is an empty archive; a
   // damaged or unknown line is skipped; the latest line of an id wins.
-  explicit UserArchive(std::filesystem::path folder);
+  explicit UserArchive(const std::filesystem::path& folder);
 
   const ArchivedVideo* Find(const Text& id) const;
   // The id the archive gives a file name to; nullptr when it knows none.

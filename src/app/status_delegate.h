@@ -14,10 +14,6 @@ class StatusDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
- private:
-  void PaintRetryWait(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
-                      long long seconds) const;
 };
 
 }  // namespace vidlark::app

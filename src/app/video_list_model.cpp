@@ -68,7 +68,6 @@ std::int32_t VideoListModel::AddVideoRow(const VideoRecord& video) {
   auto row = static_cast<int>(rows_.size());
   beginInsertRows({}, row, row);
   Row added;
-  added.number = std::to_string(row + 1);
   added.description = video.description;
   added.publishTime = video.publishTimeText;
   added.videoUrl = video.mediaUrl;
@@ -94,7 +93,7 @@ Text VideoListModel::Cell(std::int32_t row, ListColumn column) const {
   if (!Valid(row)) return Text();
   const Row& cells = rows_[static_cast<size_t>(row)];
   switch (column) {
-    case ListColumn::Number: return cells.number;
+    case ListColumn::Number: return std::to_string(row + 1);
     case ListColumn::Description: return cells.description;
     case ListColumn::PublishTime: return cells.publishTime;
     case ListColumn::VideoUrl: return cells.videoUrl;

@@ -52,7 +52,6 @@ class VideoListModel : public QAbstractTableModel {
 
  private:
   struct Row {
-    Text number;
     Text description;
     Text publishTime;
     Text videoUrl;

@@ -17,7 +17,6 @@
 namespace vidlark::cli {
 
 struct ConsoleOptions {
-  Text userId;
   std::optional<DateTime> since;
   bool json = false;
   bool verbose = false;

@@ -92,7 +92,7 @@ Parsed ParseArguments(const QStringList& arguments) {
   if (positional.size() > 1) ArgumentError("one USER_ID only, not also '" + positional[1] + "'");
 
   Parsed parsed;
-  parsed.console.userId = ToText(positional[0]);
+  parsed.settings.userId = ToText(positional[0]);
   parsed.console.json = parser.isSet("json");
   parsed.console.verbose = parser.isSet("verbose");
   parsed.console.liveProgress = !parsed.console.json && cli::IsTerminal(stdout);
@@ -128,7 +128,6 @@ Parsed ParseArguments(const QStringList& arguments) {
   }
   parsed.settings.serviceUrl = ServiceUrl(parser);
   parsed.settings.programFolder = parsed.folder;
-  parsed.settings.userId = parsed.console.userId;
   return parsed;
 }
 
@@ -144,7 +143,7 @@ int main(int argc, char** argv) {
   RunControl control;
   parsed.settings.control = &control;
   cli::ConsoleWindow window(parsed.console, stdout);
-  CreateSaveFolders(parsed.folder, parsed.console.userId);
+  CreateSaveFolders(parsed.folder, parsed.settings.userId);
 
   cli::InstallStopSignals();
   std::atomic<bool> done{false};

@@ -10,6 +10,7 @@
 #include "net/web_request.h"
 #include "util/code_page.h"
 #include "util/file_path.h"
+#include "util/timestamp.h"
 
 namespace vidlark {
 namespace {
@@ -56,6 +57,14 @@ VideoRecord ReadListItem(JsonDocument& items, std::int32_t index) {
   video.id = item.GetText("id");
   video.mediaUrl = TextBefore(item.GetText("video.url_list[0]"), "&line");
   return video;
+}
+
+// Host and port of a URL, without its scheme: what a "Retry-After" holds back.
+std::string HostOf(const Text& url) {
+  size_t start = url.find("://");
+  start = start == Text::npos ? 0 : start + 3;
+  size_t end = url.find_first_of("/?#", start);
+  return url.substr(start, end == Text::npos ? Text::npos : end - start);
 }
 
 }  // namespace
@@ -112,13 +121,6 @@ ByteBuffer DownloadJob::Fetch(const Text& url, const Text& headerLines) {
     return WorthAnotherTry(attempt);
   });
   return finished ? body : ByteBuffer();
-}
-
-std::string DownloadJob::HostOf(const Text& url) {
-  size_t start = url.find("://");
-  start = start == Text::npos ? 0 : start + 3;
-  size_t end = url.find_first_of("/?#", start);
-  return url.substr(start, end == Text::npos ? Text::npos : end - start);
 }
 
 void DownloadJob::NoteRetryAfter(const Text& url, std::optional<std::chrono::seconds> wait) {
@@ -250,7 +252,6 @@ bool DownloadJob::CompleteFromArchive(VideoRecord& video) {
   if (!FileExists(path)) return false;
   video.description = archived->description;
   video.publishSeconds = archived->publishSeconds;
-  video.publishTime = std::to_string(archived->publishSeconds);
   video.publishTimeText = archived->publishTimeText;
   video.path = std::move(path);
   video.status = VideoStatus::AlreadySaved;
@@ -270,7 +271,6 @@ std::optional<VideoRecord> DownloadJob::CompleteFromSharePage(VideoRecord video)
 
   SharePageFields page = CutSharePage(pageText);
   video.description = page.description;
-  video.publishTime = page.publishTime;
   video.publishSeconds = PublishSeconds(page.publishTime);
   video.publishTimeText = TimestampToText(page.publishTime);
   // Without a publish time every such video would get the same file name:

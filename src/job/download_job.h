@@ -66,8 +66,6 @@ class DownloadJob {
   std::filesystem::path FilePath(const VideoRecord& video, const Text& idPart) const;
   // A web request, tried again as the retry policy says.
   ByteBuffer Fetch(const Text& url, const Text& headerLines = Text());
-  // Scheme-less host and port of a URL: what a "Retry-After" holds back.
-  static std::string HostOf(const Text& url);
   // Holds back every request to the URL's host for the wait its server asked for.
   void NoteRetryAfter(const Text& url, std::optional<std::chrono::seconds> wait);
   // Waits until the URL's host may be asked again, telling the window of `row`

@@ -11,9 +11,9 @@
 #include "job/job_summary.h"
 #include "job/video_record.h"
 #include "net/media_download.h"
+#include "util/calendar.h"
 #include "util/run_control.h"
 #include "util/text.h"
-#include "util/timestamp.h"
 
 namespace vidlark {
 

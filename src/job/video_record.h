@@ -19,9 +19,8 @@ struct VideoRecord {
 
   // From the share page.
   Text description;                            // every "?" removed; the private-video text becomes "无视频描述"
-  Text publishTime;                            // Unix time in whole seconds, as cut from the page
-  std::optional<std::int64_t> publishSeconds;  // publishTime as a number; none when it is no run of digits
-  Text publishTimeText;                        // publishTime as the list shows it ("2017-9-05 14:03:27")
+  std::optional<std::int64_t> publishSeconds;  // the page's create_time; none when it is no run of digits
+  Text publishTimeText;                        // the page's create_time as the list shows it ("2017-9-05 14:03:27")
 
   // Where its file goes: "<description>_<time with - for :>.MP4" in the user's
   // folder, mended where the file system would refuse that name. Empty when

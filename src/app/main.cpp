@@ -17,6 +17,8 @@ std::filesystem::path RunDirectory() {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // Ties the window to its desktop entry (its icon and name in the task bar).
+  QGuiApplication::setDesktopFileName(VIDLARK_APP_ID);
   // Message boxes outlive nothing: the program ends when the window's close has completed.
   QApplication::setQuitOnLastWindowClosed(false);
   const QString serviceUrl = vidlark::DefaultServiceUrl();

@@ -1,19 +1,26 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTimeEdit>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <limits>
 
+#include "app/desktop_notification.h"
+#include "app/show_in_folder.h"
 #include "app/status_delegate.h"
 #include "app/window_bridge.h"
 #include "job/save_folders.h"
@@ -25,6 +32,16 @@ namespace vidlark::app {
 namespace {
 
 constexpr int kColumnWidths[kListColumnCount] = {40, 190, 125, 240, 80};
+
+// The program's icon at every size it is drawn in, so that it stays sharp at
+// any scale.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QString(":/vidlark/icons/%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
 
 }  // namespace
 
@@ -42,7 +59,7 @@ MainWindow::MainWindow(const WindowSettings& settings)
       settings_(settings) {
   LoadResources();
   setWindowTitle(QString::fromUtf8("Vidlark下载助手 "));
-  setWindowIcon(QIcon(":/vidlark/icon32.png"));
+  setWindowIcon(ProgramIcon());
   setFixedSize(kOuterWidth, kOuterHeight);
   // The captions were laid out for a 9-point face, the desktop's usual size.
   // Faces with narrow digits come first, so that a user ID fits its box.
@@ -85,6 +102,8 @@ void MainWindow::BuildControls() {
   userIdEdit_->setObjectName(QString::fromUtf8("编辑框1"));
   userIdEdit_->setGeometry(56, 32, 88, 24);
   userIdEdit_->setMaxLength(std::numeric_limits<int>::max());
+  userIdLabel_->setBuddy(userIdEdit_);  // screen readers name the box by its label
+  userIdEdit_->setAccessibleName(QString::fromUtf8("用户ID"));
 
   dateCheck_ = new QCheckBox(QString::fromUtf8("发布日期不得小于:"), settingsBox_);
   dateCheck_->setObjectName(QString::fromUtf8("选择框1"));
@@ -94,6 +113,7 @@ void MainWindow::BuildControls() {
   dateBoxTime_ = created.time();
   dateBox_ = new QDateTimeEdit(created, settingsBox_);
   dateBox_->setObjectName(QString::fromUtf8("日期框1"));
+  dateBox_->setAccessibleName(QString::fromUtf8("发布日期不得小于"));
   dateBox_->setGeometry(437, 32, 112, 24);
   dateBox_->setDisplayFormat(QString::fromUtf8("yyyy年M月d日"));
   dateBox_->setCalendarPopup(true);
@@ -108,6 +128,8 @@ void MainWindow::BuildControls() {
   startButton_->setObjectName(QString::fromUtf8("按钮_开始采集"));
   startButton_->setGeometry(576, 21, 112, 40);
   connect(startButton_, &QPushButton::clicked, this, &MainWindow::OnStartButtonClicked);
+  // Type the ID, press Enter: the job starts (or pauses, or resumes) as with the button.
+  connect(userIdEdit_, &QLineEdit::returnPressed, startButton_, &QPushButton::click);
 
   listBox_ = new QGroupBox(QString::fromUtf8("视频列表"), this);
   listBox_->setObjectName(QString::fromUtf8("分组框2"));
@@ -115,12 +137,12 @@ void MainWindow::BuildControls() {
 
   listView_ = new QTableView(listBox_);
   listView_->setObjectName(QString::fromUtf8("超级列表框1"));
+  listView_->setAccessibleName(QString::fromUtf8("视频列表"));
   listView_->setGeometry(8, 16, 688, 376);
   listView_->setModel(&model_);
   // Where the files go, before the first is saved.
-  listView_->setToolTip(
-      QString::fromUtf8("视频保存在：") +
-      QString::fromStdU16String((settings_.runDirectory / std::filesystem::path(u8"视频保存")).u16string()));
+  listView_->setToolTip(QString::fromUtf8("视频保存在：") +
+                        PathToQString(settings_.runDirectory / std::filesystem::path(u8"视频保存")));
   listView_->setItemDelegateForColumn(static_cast<int>(ListColumn::Status), new StatusDelegate(listView_));
   listView_->setShowGrid(true);
   listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -145,6 +167,16 @@ void MainWindow::BuildControls() {
   colours.setColor(QPalette::Base, Qt::white);
   colours.setColor(QPalette::Text, Qt::black);
   listView_->setPalette(colours);
+  listView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(listView_, &QWidget::customContextMenuRequested, this, &MainWindow::ShowListMenu);
+  connect(listView_, &QAbstractItemView::doubleClicked, this,
+          [this](const QModelIndex& index) { OpenSavedVideo(index.row()); });
+
+  // Keyboard order as the eye reads the window: from the top left.
+  setTabOrder(userIdEdit_, dateCheck_);
+  setTabOrder(dateCheck_, dateBox_);
+  setTabOrder(dateBox_, startButton_);
+  setTabOrder(startButton_, listView_);
 }
 
 void MainWindow::OnStartButtonClicked() {
@@ -154,6 +186,7 @@ void MainWindow::OnStartButtonClicked() {
     // Read once: the folders and every page and file of the job use this ID,
     // whatever is typed while it runs.
     const Text userId = UserIdText();
+    lastUserFolder_ = UserFolder(settings_.runDirectory, userId);
     PrepareSaveFolders(userId);
     StartWorker(userId);
   } else if (caption == QString::fromUtf8("停止下载")) {
@@ -237,12 +270,58 @@ void MainWindow::OpenMessage(const Text& title, const Text& text, std::function<
   // Wide enough for the window system to show its title beside the buttons,
   // and for the job's counts below the message.
   box->setStyleSheet("QLabel { min-width: 300px; }");
+  // A job that ends while the user looks at another window is told on the desktop too.
+  if (!isActiveWindow()) NotifyDesktop(box->windowTitle(), box->text() + "\n" + box->informativeText(), windowIcon());
   messages_.push_back(box);
   connect(box, &QObject::destroyed, this, [this, box, closed = std::move(closed)] {
     messages_.remove(box);
     closed();
   });
   box->show();
+}
+
+QMenu* MainWindow::ListMenu(int row) {
+  auto* menu = new QMenu(this);
+  const std::filesystem::path file = model_.SavedFile(row);
+  const bool isRow = row >= 0 && row < model_.rowCount();
+  QAction* open = menu->addAction(QString::fromUtf8("打开视频"), this, [this, row] { OpenSavedVideo(row); });
+  QAction* show = menu->addAction(QString::fromUtf8("打开所在文件夹"), this, [file] { ShowInFolder(file); });
+  open->setEnabled(!file.empty());
+  show->setEnabled(!file.empty());
+  menu->addSeparator();
+  QAction* copyUrl = menu->addAction(QString::fromUtf8("复制视频地址"), this, [this, row] {
+    QApplication::clipboard()->setText(ToQString(model_.Cell(row, ListColumn::VideoUrl)));
+  });
+  QAction* copyDescription = menu->addAction(QString::fromUtf8("复制视频描述"), this, [this, row] {
+    QApplication::clipboard()->setText(ToQString(model_.Cell(row, ListColumn::Description)));
+  });
+  copyUrl->setEnabled(isRow && !model_.Cell(row, ListColumn::VideoUrl).empty());
+  copyDescription->setEnabled(isRow);
+  menu->addSeparator();
+  // The caption names the folder: where files go is plain before the first is saved.
+  const std::filesystem::path folder = SaveFolderToOpen();
+  QAction* openFolder =
+      menu->addAction(QString::fromUtf8("打开保存文件夹（%1）").arg(PathToQString(folder)), this,
+                      [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(folder))); });
+  openFolder->setEnabled(IsDirectory(folder));
+  return menu;
+}
+
+std::filesystem::path MainWindow::SaveFolderToOpen() const {
+  if (!lastUserFolder_.empty()) return lastUserFolder_;
+  return settings_.runDirectory / std::filesystem::path(u8"视频保存");
+}
+
+void MainWindow::ShowListMenu(const QPoint& position) {
+  QModelIndex index = listView_->indexAt(position);
+  QMenu* menu = ListMenu(index.isValid() ? index.row() : -1);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(listView_->viewport()->mapToGlobal(position));
+}
+
+void MainWindow::OpenSavedVideo(int row) {
+  const std::filesystem::path file = model_.SavedFile(row);
+  if (!file.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(file)));
 }
 
 void MainWindow::CollectProgress() {

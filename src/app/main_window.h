@@ -20,6 +20,7 @@ class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMessageBox;
 class QPushButton;
 class QTableView;
@@ -60,7 +61,15 @@ class MainWindow : public QWidget {
   // The informative text of the next message box: the job's counts and folder.
   void SetNextMessageDetails(const Text& details);
   // A message box with no owner and one OK button; `closed` runs when it goes.
+  // When the window is not the active one, the desktop is told as well.
   void OpenMessage(const Text& title, const Text& text, std::function<void()> closed);
+
+  // The list's context menu for `row` (-1: below the rows), owned by the
+  // caller. Its actions open, show and copy; none changes the job.
+  QMenu* ListMenu(int row);
+  // The folder that "打开保存文件夹" opens: the last job's user folder, or
+  // "视频保存" before the first job.
+  std::filesystem::path SaveFolderToOpen() const;
 
   // Workers alive, the newest first among them; for tests and the close.
   std::size_t WorkerCount() const { return jobs_.size(); }
@@ -82,6 +91,8 @@ class MainWindow : public QWidget {
   void StartWorker(const Text& userId);
   void WorkerFinished(Job* job);
   void CollectProgress();
+  void ShowListMenu(const QPoint& position);
+  void OpenSavedVideo(int row);
   // Sizes the window so that its outer frame, as the window system reports
   // it, is 729 × 549, and centres that frame on the screen.
   void FitOuterFrame();
@@ -106,6 +117,7 @@ class MainWindow : public QWidget {
   std::list<QMessageBox*> messages_;
   bool closing_ = false;
   Text nextMessageDetails_;
+  std::filesystem::path lastUserFolder_;  // empty before the first job
 };
 
 }  // namespace vidlark::app

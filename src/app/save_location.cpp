@@ -4,12 +4,12 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "util/qt_text.h"
+
 namespace vidlark::app {
 namespace {
 
-std::filesystem::path ToPath(const QString& folder) {
-  return std::filesystem::path(QDir::toNativeSeparators(folder).toStdU16String());
-}
+std::filesystem::path ToPath(const QString& folder) { return QStringToPath(QDir::toNativeSeparators(folder)); }
 
 }  // namespace
 

@@ -71,16 +71,18 @@ std::int32_t VideoListModel::AddVideoRow(const VideoRecord& video) {
   added.description = video.description;
   added.publishTime = video.publishTimeText;
   added.videoUrl = video.mediaUrl;
+  added.file = video.path;
   added.status = video.status;
   rows_.push_back(std::move(added));
   endInsertRows();
   return row;
 }
 
-void VideoListModel::SetStatus(std::int32_t row, VideoStatus status) {
+void VideoListModel::SetStatus(std::int32_t row, VideoStatus status, const std::filesystem::path& file) {
   if (!Valid(row)) return;
   Row& target = rows_[static_cast<size_t>(row)];
   target.status = status;
+  target.file = file;
   target.waitUntil.reset();
   target.reported = false;
   target.received = 0;
@@ -100,6 +102,12 @@ Text VideoListModel::Cell(std::int32_t row, ListColumn column) const {
     case ListColumn::Status: return StatusText(cells.status);
   }
   return Text();
+}
+
+std::filesystem::path VideoListModel::SavedFile(std::int32_t row) const {
+  if (!Valid(row)) return {};
+  const Row& target = rows_[static_cast<size_t>(row)];
+  return IsSaved(target.status) ? target.file : std::filesystem::path();
 }
 
 void VideoListModel::SetProgress(std::int32_t row, const MediaDownloadProgress& progress) {

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -38,9 +39,12 @@ class VideoListModel : public QAbstractTableModel {
   void Clear();
   // Appends the video's row; returns its index.
   std::int32_t AddVideoRow(const VideoRecord& video);
-  void SetStatus(std::int32_t row, VideoStatus status);
+  // The row's status and the final path of its file.
+  void SetStatus(std::int32_t row, VideoStatus status, const std::filesystem::path& file);
   // The text a cell shows.
   Text Cell(std::int32_t row, ListColumn column) const;
+  // The row's file once it is on the disk (saved now or before); else empty.
+  std::filesystem::path SavedFile(std::int32_t row) const;
 
   // Progress of a downloading row; ignored once its status is final.
   void SetProgress(std::int32_t row, const MediaDownloadProgress& progress);
@@ -55,6 +59,7 @@ class VideoListModel : public QAbstractTableModel {
     Text description;
     Text publishTime;
     Text videoUrl;
+    std::filesystem::path file;
     VideoStatus status = VideoStatus::Downloading;
     bool reported = false;  // the download has told how far it got
     std::uint64_t received = 0;

@@ -75,12 +75,13 @@ std::int32_t WindowBridge::AddVideoRow(const VideoRecord& video) {
   });
 }
 
-void WindowBridge::SetVideoStatus(std::int32_t row, VideoStatus status) {
-  OnWindowThread<bool>([row, status, mailbox = mailbox_](MainWindow& window) {
-    window.List().SetStatus(row, status);
-    if (IsFinal(status)) mailbox->Forget(row);
-    return true;
-  });
+void WindowBridge::SetVideoStatus(const VideoRecord& video) {
+  OnWindowThread<bool>(
+      [row = video.row, status = video.status, path = video.path, mailbox = mailbox_](MainWindow& window) {
+        window.List().SetStatus(row, status, path);
+        if (IsFinal(status)) mailbox->Forget(row);
+        return true;
+      });
 }
 
 void WindowBridge::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {

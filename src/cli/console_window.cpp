@@ -45,7 +45,9 @@ std::int32_t ConsoleWindow::AddVideoRow(const VideoRecord& video) {
   return row;
 }
 
-void ConsoleWindow::SetVideoStatus(std::int32_t row, VideoStatus status) {
+void ConsoleWindow::SetVideoStatus(const VideoRecord& video) {
+  const std::int32_t row = video.row;
+  const VideoStatus status = video.status;
   std::lock_guard lock(mutex_);
   if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return;
   rows_[static_cast<size_t>(row)].status = status;
@@ -140,7 +142,7 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
       end.insert("saved", summary_->savedNow);
       end.insert("alreadySaved", summary_->alreadySaved);
       end.insert("failed", summary_->failed);
-      end.insert("folder", QString::fromStdU16String(summary_->folder.u16string()));
+      end.insert("folder", PathToQString(summary_->folder));
     }
     std::fprintf(out_, "%s\n", QJsonDocument(end).toJson(QJsonDocument::Compact).constData());
   }

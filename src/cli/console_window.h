@@ -31,7 +31,7 @@ class ConsoleWindow : public JobWindow {
   DateTime DateFilterValue() override;
   void SetStartButtonCaption(const Text& caption) override;
   std::int32_t AddVideoRow(const VideoRecord& video) override;
-  void SetVideoStatus(std::int32_t row, VideoStatus status) override;
+  void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
   void ShowJobSummary(const JobSummary& summary) override;

@@ -10,6 +10,7 @@
 #include "net/web_request.h"
 #include "util/code_page.h"
 #include "util/file_path.h"
+#include "util/qt_text.h"
 #include "util/timestamp.h"
 
 namespace vidlark {
@@ -156,7 +157,7 @@ JobOutcome DownloadJob::Run() {
 std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
   // Without its folder every file of the job fails by itself, as it always has.
   if (!IsDirectory(userFolder_)) return std::nullopt;
-  lock_ = std::make_unique<QLockFile>(QString::fromStdU16String((userFolder_ / ".vidlark.lock").u16string()));
+  lock_ = std::make_unique<QLockFile>(PathToQString(userFolder_ / ".vidlark.lock"));
   // Held for the whole job however long it runs: stale only once its owner has died.
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
@@ -302,7 +303,7 @@ bool DownloadJob::Settle(VideoRecord& video, VideoStatus status) {
   }
   if (video.status == status) return true;  // listed so already
   video.status = status;
-  window_.SetVideoStatus(video.row, status);
+  window_.SetVideoStatus(video);
   return true;
 }
 

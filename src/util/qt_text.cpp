@@ -8,4 +8,8 @@ QString ToQString(const Text& text) { return QString::fromStdU16String(GbkToUtf1
 
 Text ToText(const QString& text) { return Utf16ToGbk(text.toStdU16String()); }
 
+QString PathToQString(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+std::filesystem::path QStringToPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
 }  // namespace vidlark

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 
 #include "util/text.h"
 
@@ -10,5 +11,9 @@ namespace vidlark {
 
 QString ToQString(const Text& text);
 Text ToText(const QString& text);
+
+// A path as Qt takes it, and back.
+QString PathToQString(const std::filesystem::path& path);
+std::filesystem::path QStringToPath(const QString& path);
 
 }  // namespace vidlark

@@ -89,7 +89,9 @@ std::int32_t RecordingWindow::AddVideoRow(const VideoRecord& video) {
   return row;
 }
 
-void RecordingWindow::SetVideoStatus(std::int32_t row, VideoStatus status) {
+void RecordingWindow::SetVideoStatus(const VideoRecord& video) {
+  const std::int32_t row = video.row;
+  const VideoStatus status = video.status;
   std::lock_guard lock(mutex_);
   if (row >= 0 && row < static_cast<std::int32_t>(rows_.size())) rows_[static_cast<size_t>(row)].status = status;
   RecordCell(row, ListColumn::Status, StatusText(status));

@@ -37,7 +37,7 @@ class RecordingWindow : public JobWindow {
   DateTime DateFilterValue() override;
   void SetStartButtonCaption(const Text& caption) override;
   std::int32_t AddVideoRow(const VideoRecord& video) override;
-  void SetVideoStatus(std::int32_t row, VideoStatus status) override;
+  void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   // The latest progress reported for a row (received 0 and no total when none).
   MediaDownloadProgress progress(int row) const;

@@ -1,0 +1,54 @@
+#include "app/desktop_notification.h"
+
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVariantMap>
+
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#endif
+
+namespace vidlark::app {
+namespace {
+
+constexpr int kTrayMessageMilliseconds = 10000;
+
+void ShowTrayMessage(const QString& summary, const QString& body, const QIcon& icon) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  // A tray icon only for the message's time: the program keeps none otherwise.
+  auto* tray = new QSystemTrayIcon(icon);
+  tray->show();
+  tray->showMessage(summary, body, icon, kTrayMessageMilliseconds);
+  QTimer::singleShot(kTrayMessageMilliseconds, tray, &QObject::deleteLater);
+}
+
+}  // namespace
+
+void NotifyDesktop(const QString& summary, const QString& body, const QIcon& icon) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  ShowTrayMessage(summary, body, icon);
+#else
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    ShowTrayMessage(summary, body, icon);
+    return;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                     "org.freedesktop.Notifications", "Notify");
+  QVariantMap hints;
+  hints.insert("desktop-entry", QString(VIDLARK_APP_ID));
+  call << QString::fromUtf8("Vidlark下载助手") << 0U << QString(VIDLARK_APP_ID) << summary << body << QStringList()
+       << hints << -1;
+  // Asynchronous: a notification service that is slow to start never holds the window.
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, summary, body, icon] {
+    if (QDBusPendingReply<unsigned>(*watcher).isError()) ShowTrayMessage(summary, body, icon);
+    watcher->deleteLater();
+  });
+#endif
+}
+
+}  // namespace vidlark::app

@@ -8,6 +8,8 @@
 #       starts vidlark-demo-service from $build on a free port of 127.0.0.1;
 #       sets demo_url and demo_pid, and stops it on exit
 #   stop_demo_service       stops it now; its last words stay in $demo_log
+#   start_virtual_display   starts Xvfb (1280 x 800) with the openbox window
+#       manager, exports DISPLAY, and stops both on exit
 # Scripts set `build` (the build folder) before they start the service.
 
 set -euo pipefail
@@ -73,4 +75,15 @@ start_demo_service() {
 stop_demo_service() {
   kill -INT "$demo_pid" 2>/dev/null || true
   wait "$demo_pid" 2>/dev/null || true
+}
+
+start_virtual_display() {
+  exec {display_fd}<> <(:)
+  Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  on_exit kill $!
+  read -r -t 10 display_number <&"$display_fd" || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$display_number"
+  openbox >/dev/null 2>&1 &
+  on_exit kill $!
+  sleep 1
 }

@@ -136,7 +136,7 @@ Parsed ParseArguments(const QStringList& arguments) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);  // the script engine needs one
   QCoreApplication::setApplicationName("vidlark-cli");
-  QCoreApplication::setApplicationVersion("1.0");
+  QCoreApplication::setApplicationVersion(VIDLARK_VERSION);
   cli::InitTerminal();
 
   Parsed parsed = ParseArguments(QCoreApplication::arguments());

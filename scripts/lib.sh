@@ -8,8 +8,9 @@
 #       starts vidlark-demo-service from $build on a free port of 127.0.0.1;
 #       sets demo_url and demo_pid, and stops it on exit
 #   stop_demo_service       stops it now; its last words stay in $demo_log
-#   start_virtual_display   starts Xvfb (1280 x 800) with the openbox window
-#       manager, exports DISPLAY, and stops both on exit
+#   start_virtual_display [WIDTHxHEIGHT]
+#       starts Xvfb (1280x800 unless told) with the openbox window manager,
+#       exports DISPLAY, and stops both on exit
 # Scripts set `build` (the build folder) before they start the service.
 
 set -euo pipefail
@@ -79,7 +80,7 @@ stop_demo_service() {
 
 start_virtual_display() {
   exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd "$display_fd" -screen 0 "${1:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
   on_exit kill $!
   read -r -t 10 display_number <&"$display_fd" || { echo "$(basename "$0"): Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$display_number"

@@ -271,7 +271,11 @@ void MainWindow::OpenMessage(const Text& title, const Text& text, std::function<
   // and for the job's counts below the message.
   box->setStyleSheet("QLabel { min-width: 300px; }");
   // A job that ends while the user looks at another window is told on the desktop too.
-  if (!isActiveWindow()) NotifyDesktop(box->windowTitle(), box->text() + "\n" + box->informativeText(), windowIcon());
+  if (!isActiveWindow()) {
+    QString body = box->text();
+    if (!box->informativeText().isEmpty()) body += "\n" + box->informativeText();
+    NotifyDesktop(box->windowTitle(), body, windowIcon());
+  }
   messages_.push_back(box);
   connect(box, &QObject::destroyed, this, [this, box, closed = std::move(closed)] {
     messages_.remove(box);

@@ -17,6 +17,7 @@ TEST_F(WindowTest, TitleIconAndBorder) {
   EXPECT_EQ(window->windowTitle().toStdString(), "Vidlark下载助手 ");
   EXPECT_EQ(window->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
   EXPECT_FALSE(window->windowIcon().availableSizes().isEmpty());
+  EXPECT_EQ(window->windowIcon().availableSizes().size(), 7) << "drawn for every size from 16 to 256: sharp at any scale";
   Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);

@@ -80,7 +80,7 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("--since <DATE>"), std::string::npos);
   CliResult version = RunCli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "vidlark-cli 1.0\n");
+  EXPECT_EQ(version.out, std::string("vidlark-cli ") + VIDLARK_VERSION + "\n") << "the project's version";
 }
 
 TEST_F(CliTest, PrintsEachRowOnceFinalAndTheMessageLast) {

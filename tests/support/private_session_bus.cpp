@@ -1,14 +1,12 @@
 #include "support/private_session_bus.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-
-extern char** environ;
 
 namespace vidlark::testing {
 
@@ -30,18 +28,19 @@ PrivateSessionBus::PrivateSessionBus() {
 )";
   int out[2];
   if (pipe(out) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
   std::string configArgument = "--config-file=" + config.string();
-  char* argv[] = {const_cast<char*>("dbus-daemon"), configArgument.data(), const_cast<char*>("--nofork"),
-                  const_cast<char*>("--print-address"), nullptr};
-  const int spawned = posix_spawnp(&daemon_, "dbus-daemon", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  daemon_ = fork();
+  if (daemon_ == 0) {
+    // The daemon goes with the test process, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execlp("dbus-daemon", "dbus-daemon", configArgument.c_str(), "--nofork", "--print-address", nullptr);
+    _exit(127);
+  }
   close(out[1]);
-  if (spawned != 0) {
-    daemon_ = -1;
+  if (daemon_ < 0) {
     close(out[0]);
     return;
   }

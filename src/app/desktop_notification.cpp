@@ -5,10 +5,7 @@
 #include <QVariantMap>
 
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "app/session_bus.h"
 #endif
 
 namespace vidlark::app {
@@ -31,23 +28,13 @@ void NotifyDesktop(const QString& summary, const QString& body, const QIcon& ico
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
   ShowTrayMessage(summary, body, icon);
 #else
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) {
-    ShowTrayMessage(summary, body, icon);
-    return;
-  }
   QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                                      "org.freedesktop.Notifications", "Notify");
   QVariantMap hints;
   hints.insert("desktop-entry", QString(VIDLARK_APP_ID));
   call << QString::fromUtf8("Vidlark下载助手") << 0U << QString(VIDLARK_APP_ID) << summary << body << QStringList()
        << hints << -1;
-  // Asynchronous: a notification service that is slow to start never holds the window.
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, summary, body, icon] {
-    if (QDBusPendingReply<unsigned>(*watcher).isError()) ShowTrayMessage(summary, body, icon);
-    watcher->deleteLater();
-  });
+  CallOnSessionBus(call, [summary, body, icon] { ShowTrayMessage(summary, body, icon); });
 #endif
 }
 

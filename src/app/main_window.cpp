@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,11 +15,10 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
-#include <QUrl>
 #include <limits>
 
+#include "app/desktop_files.h"
 #include "app/desktop_notification.h"
-#include "app/show_in_folder.h"
 #include "app/status_delegate.h"
 #include "app/window_bridge.h"
 #include "job/save_folders.h"
@@ -141,8 +139,7 @@ void MainWindow::BuildControls() {
   listView_->setGeometry(8, 16, 688, 376);
   listView_->setModel(&model_);
   // Where the files go, before the first is saved.
-  listView_->setToolTip(QString::fromUtf8("视频保存在：") +
-                        PathToQString(settings_.runDirectory / std::filesystem::path(u8"视频保存")));
+  listView_->setToolTip(QString::fromUtf8("视频保存在：") + PathToQString(SaveFolder(settings_.runDirectory)));
   listView_->setItemDelegateForColumn(static_cast<int>(ListColumn::Status), new StatusDelegate(listView_));
   listView_->setShowGrid(true);
   listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -304,16 +301,15 @@ QMenu* MainWindow::ListMenu(int row) {
   menu->addSeparator();
   // The caption names the folder: where files go is plain before the first is saved.
   const std::filesystem::path folder = SaveFolderToOpen();
-  QAction* openFolder =
-      menu->addAction(QString::fromUtf8("打开保存文件夹（%1）").arg(PathToQString(folder)), this,
-                      [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(folder))); });
+  QAction* openFolder = menu->addAction(QString::fromUtf8("打开保存文件夹（%1）").arg(PathToQString(folder)), this,
+                                        [folder] { OpenPath(folder); });
   openFolder->setEnabled(IsDirectory(folder));
   return menu;
 }
 
 std::filesystem::path MainWindow::SaveFolderToOpen() const {
   if (!lastUserFolder_.empty()) return lastUserFolder_;
-  return settings_.runDirectory / std::filesystem::path(u8"视频保存");
+  return SaveFolder(settings_.runDirectory);
 }
 
 void MainWindow::ShowListMenu(const QPoint& position) {
@@ -325,7 +321,7 @@ void MainWindow::ShowListMenu(const QPoint& position) {
 
 void MainWindow::OpenSavedVideo(int row) {
   const std::filesystem::path file = model_.SavedFile(row);
-  if (!file.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(file)));
+  if (!file.empty()) OpenPath(file);
 }
 
 void MainWindow::CollectProgress() {

@@ -67,10 +67,6 @@ class MainWindow : public QWidget {
   // The list's context menu for `row` (-1: below the rows), owned by the
   // caller. Its actions open, show and copy; none changes the job.
   QMenu* ListMenu(int row);
-  // The folder that "打开保存文件夹" opens: the last job's user folder, or
-  // "视频保存" before the first job.
-  std::filesystem::path SaveFolderToOpen() const;
-
   // Workers alive, the newest first among them; for tests and the close.
   std::size_t WorkerCount() const { return jobs_.size(); }
   // Whether the newest worker is held by the pause right now; for tests.
@@ -93,6 +89,9 @@ class MainWindow : public QWidget {
   void CollectProgress();
   void ShowListMenu(const QPoint& position);
   void OpenSavedVideo(int row);
+  // The folder that "打开保存文件夹" opens: the last job's user folder, or
+  // "视频保存" before the first job.
+  std::filesystem::path SaveFolderToOpen() const;
   // Sizes the window so that its outer frame, as the window system reports
   // it, is 729 × 549, and centres that frame on the screen.
   void FitOuterFrame();

@@ -9,6 +9,9 @@
 
 namespace vidlark {
 
+// "<runDirectory>/视频保存", where every user's folder lies.
+std::filesystem::path SaveFolder(const std::filesystem::path& runDirectory);
+
 // The user's folder: "<runDirectory>/视频保存/<userId>", the user ID taken as
 // typed (a separator in it names a deeper folder).
 std::filesystem::path UserFolder(const std::filesystem::path& runDirectory, const Text& userId);

@@ -13,22 +13,25 @@
 
 namespace vidlark::app {
 
-void OpenPath(const std::filesystem::path& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
+bool OpenPath(const std::filesystem::path& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(path)));
 }
 
-void ShowInFolder(const std::filesystem::path& file) {
+void ShowInFolder(const std::filesystem::path& file, CannotOpen cannotOpen) {
   const QString path = PathToQString(file);
   const std::filesystem::path folder = file.parent_path();
+  auto openFolder = [folder, cannotOpen = std::move(cannotOpen)] {
+    if (!OpenPath(folder)) cannotOpen(folder);
+  };
 #if defined(Q_OS_WIN)
-  if (!QProcess::startDetached("explorer.exe", {"/select,", QDir::toNativeSeparators(path)})) OpenPath(folder);
+  if (!QProcess::startDetached("explorer.exe", {"/select,", QDir::toNativeSeparators(path)})) openFolder();
 #elif defined(Q_OS_MACOS)
-  if (!QProcess::startDetached("open", {"-R", path})) OpenPath(folder);
+  if (!QProcess::startDetached("open", {"-R", path})) openFolder();
 #else
   QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                      "org.freedesktop.FileManager1", "ShowItems");
   call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-  CallOnSessionBus(call, [folder] { OpenPath(folder); });
+  CallOnSessionBus(call, std::move(openFolder));
 #endif
 }
 

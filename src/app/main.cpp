@@ -1,6 +1,9 @@
 // Vidlark下载助手: opens the main window and runs until it is closed.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
+#include "app/chinese_ui.h"
 #include "app/desktop_proxy.h"
 #include "app/main_window.h"
 #include "app/save_location.h"
@@ -8,15 +11,38 @@
 
 namespace {
 
-// The program's folder when it can be written, else the user's Videos folder.
+// The program's folder when it is a portable copy that can write there, else
+// the user's Videos folder.
 std::filesystem::path RunDirectory() {
-  return vidlark::app::ChooseRunDirectory(QCoreApplication::applicationDirPath());
+  return vidlark::app::ChooseRunDirectory(QCoreApplication::applicationDirPath(),
+                                          QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
+}
+
+// --version and --help are answered before anything needs a display.
+bool AnsweredWithoutWindow(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+      std::printf("vidlark %s\n", VIDLARK_VERSION);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+          "Usage: vidlark [--version] [--help]\n"
+          "Opens the Vidlark下载助手 window: type a Vidlark user's numeric ID and press 开始下载\n"
+          "to save every video the user has published under 视频保存/<user ID>/.\n"
+          "The console runner vidlark-cli does the same without a window.\n");
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnsweredWithoutWindow(argc, argv)) return 0;
   QApplication application(argc, argv);
+  vidlark::app::UseChineseThroughout();
   // Ties the window to its desktop entry (its icon and name in the task bar).
   QGuiApplication::setDesktopFileName(VIDLARK_APP_ID);
   // Message boxes outlive nothing: the program ends when the window's close has completed.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -19,9 +20,12 @@
 
 #include "app/desktop_files.h"
 #include "app/desktop_notification.h"
-#include "app/status_delegate.h"
+#include "app/list_delegate.h"
 #include "app/window_bridge.h"
 #include "job/save_folders.h"
+#include "job/user_id.h"
+#include "util/code_page.h"
+#include "util/file_path.h"
 #include "util/qt_text.h"
 
 static void LoadResources() { Q_INIT_RESOURCE(vidlark); }
@@ -30,6 +34,8 @@ namespace vidlark::app {
 namespace {
 
 constexpr int kColumnWidths[kListColumnCount] = {40, 190, 125, 240, 80};
+// The columns that give or take width when the list's width changes.
+constexpr ListColumn kFlexibleColumns[] = {ListColumn::Description, ListColumn::VideoUrl};
 
 // The program's icon at every size it is drawn in, so that it stays sharp at
 // any scale.
@@ -140,7 +146,7 @@ void MainWindow::BuildControls() {
   listView_->setModel(&model_);
   // Where the files go, before the first is saved.
   listView_->setToolTip(QString::fromUtf8("视频保存在：") + PathToQString(SaveFolder(settings_.runDirectory)));
-  listView_->setItemDelegateForColumn(static_cast<int>(ListColumn::Status), new StatusDelegate(listView_));
+  listView_->setItemDelegate(new ListDelegate(listView_));
   listView_->setShowGrid(true);
   listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   listView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -160,6 +166,8 @@ void MainWindow::BuildControls() {
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
   for (int column = 0; column < kListColumnCount; ++column) listView_->setColumnWidth(column, kColumnWidths[column]);
+  // The viewport narrows when the vertical scrollbar comes: the columns follow.
+  listView_->viewport()->installEventFilter(this);
   QPalette colours = listView_->palette();
   colours.setColor(QPalette::Base, Qt::white);
   colours.setColor(QPalette::Text, Qt::black);
@@ -179,13 +187,17 @@ void MainWindow::BuildControls() {
 void MainWindow::OnStartButtonClicked() {
   const QString caption = startButton_->text();
   if (caption == QString::fromUtf8("开始下载")) {
-    startButton_->setText(QString::fromUtf8("停止下载"));
     // Read once: the folders and every page and file of the job use this ID,
-    // whatever is typed while it runs.
-    const Text userId = UserIdText();
-    lastUserFolder_ = UserFolder(settings_.runDirectory, userId);
-    PrepareSaveFolders(userId);
-    StartWorker(userId);
+    // whatever is typed while it runs. An ID that is none starts nothing.
+    const std::optional<Text> userId = CheckedUserId(UserIdText());
+    if (!userId) {
+      OpenMessage(Local("信息："), UserIdRuleText(), std::nullopt, [] {});
+      return;
+    }
+    startButton_->setText(QString::fromUtf8("停止下载"));
+    lastUserFolder_ = UserFolder(settings_.runDirectory, *userId);
+    PrepareSaveFolders(*userId);
+    StartWorker(*userId);
   } else if (caption == QString::fromUtf8("停止下载")) {
     startButton_->setText(QString::fromUtf8("继续下载"));
     if (newest_ != nullptr) newest_->control.Pause();
@@ -254,13 +266,21 @@ void MainWindow::RepaintAndScrollListToBottom() {
   listView_->viewport()->update();
 }
 
-void MainWindow::SetNextMessageDetails(const Text& details) { nextMessageDetails_ = details; }
-
-void MainWindow::OpenMessage(const Text& title, const Text& text, std::function<void()> closed) {
+void MainWindow::OpenMessage(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
+                             std::function<void()> closed) {
   // No owner and not modal: the main window and other boxes stay usable.
   auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok, nullptr);
-  // The text stays the job's own; what it did goes below it.
-  if (!nextMessageDetails_.empty()) box->setInformativeText(ToQString(std::exchange(nextMessageDetails_, Text())));
+  // The text stays the job's own; what it did goes below it, failures first.
+  if (summary) {
+    QStringList details;
+    if (summary->failed > 0) {
+      box->setIcon(QMessageBox::Warning);
+      details << ToQString(FailuresText(*summary));
+    }
+    if (summary->endReason) details << ToQString(ReasonText(summary->endReason));
+    details << ToQString(SummaryText(*summary));
+    box->setInformativeText(details.join('\n'));
+  }
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->setWindowIcon(windowIcon());
@@ -286,7 +306,11 @@ QMenu* MainWindow::ListMenu(int row) {
   const std::filesystem::path file = model_.SavedFile(row);
   const bool isRow = row >= 0 && row < model_.rowCount();
   QAction* open = menu->addAction(QString::fromUtf8("打开视频"), this, [this, row] { OpenSavedVideo(row); });
-  QAction* show = menu->addAction(QString::fromUtf8("打开所在文件夹"), this, [file] { ShowInFolder(file); });
+  QAction* show = menu->addAction(QString::fromUtf8("打开所在文件夹"), this, [this, file] {
+    ShowInFolder(file, [self = QPointer<MainWindow>(this)](const std::filesystem::path& folder) {
+      if (self) self->SayCannotOpen(folder);
+    });
+  });
   open->setEnabled(!file.empty());
   show->setEnabled(!file.empty());
   menu->addSeparator();
@@ -302,7 +326,7 @@ QMenu* MainWindow::ListMenu(int row) {
   // The caption names the folder: where files go is plain before the first is saved.
   const std::filesystem::path folder = SaveFolderToOpen();
   QAction* openFolder = menu->addAction(QString::fromUtf8("打开保存文件夹（%1）").arg(PathToQString(folder)), this,
-                                        [folder] { OpenPath(folder); });
+                                        [this, folder] { OpenOnDesktop(folder); });
   openFolder->setEnabled(IsDirectory(folder));
   return menu;
 }
@@ -321,7 +345,41 @@ void MainWindow::ShowListMenu(const QPoint& position) {
 
 void MainWindow::OpenSavedVideo(int row) {
   const std::filesystem::path file = model_.SavedFile(row);
-  if (!file.empty()) OpenPath(file);
+  if (!file.empty()) OpenOnDesktop(file);
+}
+
+void MainWindow::OpenOnDesktop(const std::filesystem::path& path) {
+  if (!OpenPath(path)) SayCannotOpen(path);
+}
+
+void MainWindow::SayCannotOpen(const std::filesystem::path& path) {
+  OpenMessage(Local("信息："), Local("无法打开：") + PathText(path), std::nullopt, [] {});
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == listView_->viewport() && event->type() == QEvent::Resize) FitColumnsToList();
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::FitColumnsToList() {
+  const int width = listView_->viewport()->width();
+  int fixed = 0;
+  int flexible = 0;
+  for (int column = 0; column < kListColumnCount; ++column) {
+    bool flexes = std::find(std::begin(kFlexibleColumns), std::end(kFlexibleColumns),
+                            static_cast<ListColumn>(column)) != std::end(kFlexibleColumns);
+    (flexes ? flexible : fixed) += kColumnWidths[column];
+  }
+  // What the fixed columns leave is shared by the flexible ones as their
+  // widths were drawn; the last of them takes the rounding.
+  int room = std::max(width - fixed, 0);
+  int given = 0;
+  for (size_t i = 0; i < std::size(kFlexibleColumns); ++i) {
+    int column = static_cast<int>(kFlexibleColumns[i]);
+    int share = i + 1 == std::size(kFlexibleColumns) ? room - given : room * kColumnWidths[column] / flexible;
+    listView_->setColumnWidth(column, share);
+    given += share;
+  }
 }
 
 void MainWindow::CollectProgress() {

@@ -58,11 +58,12 @@ class MainWindow : public QWidget {
   void SetStartButtonCaption(const Text& caption);
   VideoListModel& List() { return model_; }
   void RepaintAndScrollListToBottom();
-  // The informative text of the next message box: the job's counts and folder.
-  void SetNextMessageDetails(const Text& details);
   // A message box with no owner and one OK button; `closed` runs when it goes.
-  // When the window is not the active one, the desktop is told as well.
-  void OpenMessage(const Text& title, const Text& text, std::function<void()> closed);
+  // When the window is not the active one, the desktop is told as well. With
+  // the job's `summary` it warns when videos failed, and below the message
+  // come the failures, why the job ended early, the counts and the folder.
+  void OpenMessage(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
+                   std::function<void()> closed);
 
   // The list's context menu for `row` (-1: below the rows), owned by the
   // caller. Its actions open, show and copy; none changes the job.
@@ -78,6 +79,7 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -89,6 +91,12 @@ class MainWindow : public QWidget {
   void CollectProgress();
   void ShowListMenu(const QPoint& position);
   void OpenSavedVideo(int row);
+  // Opens a file or folder on the desktop, or says that it cannot.
+  void OpenOnDesktop(const std::filesystem::path& path);
+  void SayCannotOpen(const std::filesystem::path& path);
+  // The columns share the list's width: no horizontal scrollbar, with or
+  // without the vertical one.
+  void FitColumnsToList();
   // The folder that "打开保存文件夹" opens: the last job's user folder, or
   // "视频保存" before the first job.
   std::filesystem::path SaveFolderToOpen() const;
@@ -115,7 +123,6 @@ class MainWindow : public QWidget {
   Job* newest_ = nullptr;  // the worker that pause and resume act on
   std::list<QMessageBox*> messages_;
   bool closing_ = false;
-  Text nextMessageDetails_;
   std::filesystem::path lastUserFolder_;  // empty before the first job
 };
 

@@ -1,9 +1,10 @@
 #include "app/save_location.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
+#include "job/save_folders.h"
 #include "util/qt_text.h"
 
 namespace vidlark::app {
@@ -11,18 +12,20 @@ namespace {
 
 std::filesystem::path ToPath(const QString& folder) { return QStringToPath(QDir::toNativeSeparators(folder)); }
 
-}  // namespace
-
-bool CanWriteIn(const QString& folder) {
-  if (!QDir(folder).exists()) return false;
-  QTemporaryFile probe(folder + "/.vidlark-write-check-XXXXXX");
-  return probe.open();
+// The same folder, however it is spelt (a link such as /bin to /usr/bin included).
+bool SameFolder(const QString& a, const QString& b) {
+  QString first = QFileInfo(a).canonicalFilePath();
+  return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
 }
 
-std::filesystem::path ChooseRunDirectory(const QString& programFolder) {
-  if (CanWriteIn(programFolder)) return ToPath(programFolder);
+}  // namespace
+
+bool CanWriteIn(const QString& folder) { return !TryWriteIn(ToPath(folder)); }
+
+std::filesystem::path ChooseRunDirectory(const QString& programFolder, const QString& installedFolder) {
+  if (!SameFolder(programFolder, installedFolder) && CanWriteIn(programFolder)) return ToPath(programFolder);
   QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-  if (videos.isEmpty()) return ToPath(programFolder);  // nowhere better: files fail one by one, as they would
+  if (videos.isEmpty()) return ToPath(programFolder);  // nowhere better: the job says it cannot write there
   QDir().mkpath(videos);
   return ToPath(videos);
 }

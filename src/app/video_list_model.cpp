@@ -33,6 +33,10 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return ToQString(Cell(index.row(), static_cast<ListColumn>(index.column())));
     case Qt::TextAlignmentRole: return QVariant::fromValue(kColumns[index.column()].alignment);
+    case FailedRole: return row.status == VideoStatus::Failed;
+    case Qt::ToolTipRole:
+      if (row.status != VideoStatus::Failed || index.column() != static_cast<int>(ListColumn::Status)) return {};
+      return ToQString(ReasonText(row.failure));
     case ProgressRole:
       if (IsFinal(row.status) || !row.reported || index.column() != static_cast<int>(ListColumn::Status)) return {};
       if (!row.total || *row.total == 0) return -1;
@@ -73,22 +77,27 @@ std::int32_t VideoListModel::AddVideoRow(const VideoRecord& video) {
   added.videoUrl = video.mediaUrl;
   added.file = video.path;
   added.status = video.status;
+  added.failure = video.failure;
   rows_.push_back(std::move(added));
   endInsertRows();
   return row;
 }
 
-void VideoListModel::SetStatus(std::int32_t row, VideoStatus status, const std::filesystem::path& file) {
+void VideoListModel::SetStatus(std::int32_t row, VideoStatus status, const std::filesystem::path& file,
+                               const FailureReason& failure) {
   if (!Valid(row)) return;
   Row& target = rows_[static_cast<size_t>(row)];
+  const bool failedBefore = target.status == VideoStatus::Failed;
   target.status = status;
+  target.failure = failure;
   target.file = file;
   target.waitUntil.reset();
   target.reported = false;
   target.received = 0;
   target.total.reset();
-  QModelIndex cell = index(row, static_cast<int>(ListColumn::Status));
-  emit dataChanged(cell, cell);
+  // A row that fails (or no longer does) changes its colour in every cell.
+  const int first = failedBefore != (status == VideoStatus::Failed) ? 0 : static_cast<int>(ListColumn::Status);
+  emit dataChanged(index(row, first), index(row, static_cast<int>(ListColumn::Status)));
 }
 
 Text VideoListModel::Cell(std::int32_t row, ListColumn column) const {

@@ -27,6 +27,8 @@ class VideoListModel : public QAbstractTableModel {
   // Whole seconds the row waits before its server may be asked again; no
   // value when it does not wait.
   static constexpr int RetryWaitRole = Qt::UserRole + 3;
+  // True on every cell of a row whose video failed.
+  static constexpr int FailedRole = Qt::UserRole + 4;
 
   using QAbstractTableModel::QAbstractTableModel;
 
@@ -39,8 +41,10 @@ class VideoListModel : public QAbstractTableModel {
   void Clear();
   // Appends the video's row; returns its index.
   std::int32_t AddVideoRow(const VideoRecord& video);
-  // The row's status and the final path of its file.
-  void SetStatus(std::int32_t row, VideoStatus status, const std::filesystem::path& file);
+  // The row's status, the final path of its file, and why it failed (its
+  // status cell's tooltip).
+  void SetStatus(std::int32_t row, VideoStatus status, const std::filesystem::path& file,
+                 const FailureReason& failure = {});
   // The text a cell shows.
   Text Cell(std::int32_t row, ListColumn column) const;
   // The row's file once it is on the disk (saved now or before); else empty.
@@ -61,6 +65,7 @@ class VideoListModel : public QAbstractTableModel {
     Text videoUrl;
     std::filesystem::path file;
     VideoStatus status = VideoStatus::Downloading;
+    FailureReason failure;
     bool reported = false;  // the download has told how far it got
     std::uint64_t received = 0;
     std::optional<std::uint64_t> total;

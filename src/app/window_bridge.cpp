@@ -76,12 +76,12 @@ std::int32_t WindowBridge::AddVideoRow(const VideoRecord& video) {
 }
 
 void WindowBridge::SetVideoStatus(const VideoRecord& video) {
-  OnWindowThread<bool>(
-      [row = video.row, status = video.status, path = video.path, mailbox = mailbox_](MainWindow& window) {
-        window.List().SetStatus(row, status, path);
-        if (IsFinal(status)) mailbox->Forget(row);
-        return true;
-      });
+  OnWindowThread<bool>([row = video.row, status = video.status, path = video.path, failure = video.failure,
+                        mailbox = mailbox_](MainWindow& window) {
+    window.List().SetStatus(row, status, path, failure);
+    if (IsFinal(status)) mailbox->Forget(row);
+    return true;
+  });
 }
 
 void WindowBridge::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {
@@ -93,19 +93,15 @@ void WindowBridge::ShowRetryWait(std::int32_t row, std::chrono::seconds left) {
   mailbox_->PutWait(row, left.count() > 0 ? std::optional(std::chrono::steady_clock::now() + left) : std::nullopt);
 }
 
-void WindowBridge::ShowJobSummary(const JobSummary& summary) {
-  OnWindowThread<bool>([text = SummaryText(summary)](MainWindow& window) {
-    window.SetNextMessageDetails(text);
-    return true;
-  });
-}
+void WindowBridge::ShowJobSummary(const JobSummary& summary) { summary_ = summary; }
 
 void WindowBridge::ShowMessage(const Text& title, const Text& text, const RunControl& control) {
   auto closed = std::make_shared<Handover>();
-  bool shown = OnWindowThread<bool>([title, text, closed](MainWindow& window) {
-    window.OpenMessage(title, text, [closed] { closed->Finish(); });
-    return true;
-  });
+  bool shown =
+      OnWindowThread<bool>([title, text, summary = std::exchange(summary_, std::nullopt), closed](MainWindow& window) {
+        window.OpenMessage(title, text, summary, [closed] { closed->Finish(); });
+        return true;
+      });
   if (shown) Await(*closed, control);
 }
 

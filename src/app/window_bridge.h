@@ -56,6 +56,8 @@ class WindowBridge : public JobWindow {
 
   MainWindow& window_;
   const RunControl& control_;
+  // What the job did, shown with its final message; the worker's thread only.
+  std::optional<JobSummary> summary_;
   std::shared_ptr<ProgressMailbox> mailbox_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "cli/progress_line.h"
 #include "cli/terminal.h"
+#include "util/code_page.h"
 #include "util/qt_text.h"
 
 namespace vidlark::cli {
@@ -33,12 +34,12 @@ void ConsoleWindow::SetStartButtonCaption(const Text&) {}
 
 std::int32_t ConsoleWindow::AddVideoRow(const VideoRecord& video) {
   std::lock_guard lock(mutex_);
-  rows_.push_back(Row{video.description, video.publishTimeText, video.mediaUrl, video.status});
+  rows_.push_back(Row{video.description, video.publishTimeText, video.mediaUrl, video.status, video.failure});
   auto row = static_cast<std::int32_t>(rows_.size() - 1);
   // A video already saved comes final: its line is printed as soon as those before it are.
   if (IsFinal(video.status)) {
     PrintFinishedRows();
-  } else {
+  } else if (video.status == VideoStatus::Downloading) {
     downloads_[row] = Download{{}, std::chrono::steady_clock::now()};
     changed_ = true;
   }
@@ -51,6 +52,11 @@ void ConsoleWindow::SetVideoStatus(const VideoRecord& video) {
   std::lock_guard lock(mutex_);
   if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return;
   rows_[static_cast<size_t>(row)].status = status;
+  rows_[static_cast<size_t>(row)].failure = video.failure;
+  if (status == VideoStatus::Downloading) {
+    downloads_.try_emplace(row, Download{{}, std::chrono::steady_clock::now()});
+    changed_ = true;
+  }
   if (!IsFinal(status)) return;
   downloads_.erase(row);
   changed_ = true;
@@ -82,10 +88,12 @@ void ConsoleWindow::ShowMessage(const Text&, const Text& text, const RunControl&
   message_ = text;
   if (options_.json) return;  // the outcome line carries it
   ClearProgressLine();
-  // The counts and the folder on the line before the message, which stays the last line.
+  // The counts and the folder, then why the job ended early, before the
+  // message, which stays the last line.
   if (summary_) {
     std::fprintf(out_, "%s  %s\n", ToTerminalText(CountsText(*summary_)).c_str(),
                  ToTerminalText(FolderText(*summary_)).c_str());
+    if (summary_->endReason) std::fprintf(out_, "%s\n", ToTerminalText(ReasonText(summary_->endReason)).c_str());
   }
   std::fprintf(out_, "%s\n", ToTerminalText(text).c_str());
   std::fflush(out_);
@@ -115,18 +123,20 @@ void ConsoleWindow::RedrawProgress(bool force) {
   if (downloads_.empty()) return;
   if (!changed_ && !force) return;
   changed_ = false;
-  // The downloads under way as one: their bytes, their sizes when all are
-  // known, the time since the first began; named by the first row.
-  std::uint64_t received = 0;
-  std::optional<std::uint64_t> total = 0;
+  // The downloads under way as one, named by the first row: all their bytes
+  // and rate, and the share and time left of those whose size is known.
+  ProgressFigures figures;
   auto started = downloads_.begin()->second.started;
   for (const auto& [row, download] : downloads_) {
-    received += download.figures.received;
-    total = total && download.figures.total ? std::optional(*total + *download.figures.total) : std::nullopt;
+    figures.received += download.figures.received;
+    if (download.figures.total) {
+      figures.knownReceived += download.figures.received;
+      figures.knownTotal += std::max(*download.figures.total, download.figures.received);
+    }
     started = std::min(started, download.started);
   }
-  std::string line = FormatProgressLine(downloads_.begin()->first, received, total,
-                                        std::chrono::steady_clock::now() - started, TerminalColumns(out_));
+  figures.elapsed = std::chrono::steady_clock::now() - started;
+  std::string line = FormatProgressLine(downloads_.begin()->first, figures, TerminalColumns(out_));
   std::fprintf(out_, "\r\033[K%s", line.c_str());
   std::fflush(out_);
   lineShown_ = true;
@@ -143,10 +153,16 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
       end.insert("alreadySaved", summary_->alreadySaved);
       end.insert("failed", summary_->failed);
       end.insert("folder", PathToQString(summary_->folder));
+      if (summary_->endReason) end.insert("reason", ToQString(ReasonText(summary_->endReason)));
     }
     std::fprintf(out_, "%s\n", QJsonDocument(end).toJson(QJsonDocument::Compact).constData());
   }
   std::fflush(out_);
+}
+
+bool ConsoleWindow::AnyVideoFailed() {
+  std::lock_guard lock(mutex_);
+  return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.status == VideoStatus::Failed; });
 }
 
 void ConsoleWindow::ClearProgressLine() {
@@ -158,6 +174,7 @@ void ConsoleWindow::ClearProgressLine() {
 void ConsoleWindow::PrintRow(std::int32_t row) {
   const Row& video = rows_[static_cast<size_t>(row)];
   const Text& statusText = StatusText(video.status);
+  const Text reason = ReasonText(video.failure);
   ClearProgressLine();
   if (options_.json) {
     QJsonObject line{{"event", "video"},
@@ -167,10 +184,13 @@ void ConsoleWindow::PrintRow(std::int32_t row) {
                      {"url", ToQString(video.videoUrl)},
                      {"status", IsSaved(video.status) ? "saved" : "failed"},
                      {"statusText", ToQString(statusText)}};
+    if (video.status == VideoStatus::Failed && !reason.empty()) line.insert("reason", ToQString(reason));
     std::fprintf(out_, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
   } else {
+    Text status = statusText;
+    if (video.status == VideoStatus::Failed && !reason.empty()) status += Local("：") + reason;
     std::fprintf(out_, "%4d  %s  %s  %s\n", row + 1, ToTerminalText(video.description).c_str(),
-                 ToTerminalText(video.publishTime).c_str(), ToTerminalText(statusText).c_str());
+                 ToTerminalText(video.publishTime).c_str(), ToTerminalText(status).c_str());
     if (options_.verbose) std::fprintf(out_, "      %s\n", ToTerminalText(video.videoUrl).c_str());
   }
   std::fflush(out_);

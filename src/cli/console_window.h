@@ -42,6 +42,8 @@ class ConsoleWindow : public JobWindow {
   void RedrawProgress(bool force);
   // The end of the job, once the worker has returned: in JSON, its outcome line.
   void Finish(JobOutcome outcome);
+  // Whether any listed video failed; once the job has ended.
+  bool AnyVideoFailed();
 
  private:
   // What a printed line shows of a video.
@@ -50,6 +52,7 @@ class ConsoleWindow : public JobWindow {
     Text publishTime;
     Text videoUrl;
     VideoStatus status = VideoStatus::Downloading;
+    FailureReason failure;
   };
   void PrintRow(std::int32_t row);
   // Prints the rows that are final, in list order: downloads may end out of order.

@@ -15,6 +15,7 @@
 #include "job/download_worker.h"
 #include "job/save_folders.h"
 #include "job/service_url.h"
+#include "job/user_id.h"
 #include "net/proxy.h"
 #include "util/qt_text.h"
 
@@ -22,7 +23,9 @@ namespace {
 
 using namespace vidlark;
 
+constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
+constexpr int kSomeVideosFailed = 3;
 
 [[noreturn]] void ArgumentError(const QString& what) {
   std::fprintf(stderr, "vidlark-cli: %s (see --help)\n", qPrintable(what));
@@ -59,12 +62,14 @@ Parsed ParseArguments(const QStringList& arguments) {
   parser.setApplicationDescription(
       "Saves every video that the Vidlark user USER_ID has published as an .MP4 file under\n"
       "DIR/视频保存/USER_ID/, skipping files that already exist.\n"
-      "Exit status: 0 when the job ends with 下载完成, 1 otherwise, 2 for bad arguments,\n"
-      "130 after Ctrl+C and 143 after SIGTERM.");
+      "Exit status: 0 when the job finished and every listed video is saved (now or before),\n"
+      "3 when it finished but some videos failed, 1 when the job failed or was refused,\n"
+      "2 for bad arguments, 130 after Ctrl+C and 143 after SIGTERM.");
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOption({"since", "Stop at the first video published before DATE (YYYY-MM-DD).", "DATE"});
-  parser.addOption({"dir", "The folder in which 视频保存 lies (default: the current folder).", "DIR"});
+  parser.addOption(
+      {"dir", "The folder in which 视频保存 lies, created when missing (default: the current folder).", "DIR"});
   parser.addOption(
       {"service",
        "The service's scheme and host (default: $VIDLARK_SERVICE_URL, else " + QString::fromUtf8(kServiceUrl) + ").",
@@ -82,7 +87,7 @@ Parsed ParseArguments(const QStringList& arguments) {
       {"jobs", "Download up to N media files at once (default 3; 1 saves each before the next video).", "N"});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
-  parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service.");
+  parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.");
 
   if (!parser.parse(arguments)) ArgumentError(parser.errorText());
   if (parser.isSet("help")) parser.showHelp(0);
@@ -92,7 +97,9 @@ Parsed ParseArguments(const QStringList& arguments) {
   if (positional.size() > 1) ArgumentError("one USER_ID only, not also '" + positional[1] + "'");
 
   Parsed parsed;
-  parsed.settings.userId = ToText(positional[0]);
+  std::optional<Text> userId = CheckedUserId(ToText(positional[0]));
+  if (!userId) ArgumentError("USER_ID: " + ToQString(UserIdRuleText()));
+  parsed.settings.userId = *userId;
   parsed.console.json = parser.isSet("json");
   parsed.console.verbose = parser.isSet("verbose");
   parsed.console.liveProgress = !parsed.console.json && cli::IsTerminal(stdout);
@@ -102,7 +109,7 @@ Parsed ParseArguments(const QStringList& arguments) {
     parsed.console.since = CalendarToDateTime(day.year(), day.month(), day.day());
   }
   parsed.folder = parser.isSet("dir") ? ToPath(parser.value("dir")) : std::filesystem::current_path();
-  if (!IsDirectory(parsed.folder)) ArgumentError("--dir names no folder: '" + parser.value("dir") + "'");
+  if (parsed.folder.empty()) ArgumentError("--dir wants a folder");
   if (parser.isSet("stop-at-saved")) {
     bool number = false;
     int count = parser.value("stop-at-saved").toInt(&number);
@@ -143,6 +150,10 @@ int main(int argc, char** argv) {
   RunControl control;
   parsed.settings.control = &control;
   cli::ConsoleWindow window(parsed.console, stdout);
+  // As mkdir -p would: a new account has no ~/Videos yet. A folder that cannot
+  // be made is the job's to report, before it asks anything.
+  std::error_code ignored;
+  std::filesystem::create_directories(parsed.folder, ignored);
   CreateSaveFolders(parsed.folder, parsed.settings.userId);
 
   cli::InstallStopSignals();
@@ -167,5 +178,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vidlark-cli: interrupted\n");
     return 128 + signal;
   }
-  return outcome == JobOutcome::Finished ? 0 : 1;
+  if (outcome != JobOutcome::Finished) return kFailed;
+  return window.AnyVideoFailed() ? kSomeVideosFailed : 0;
 }

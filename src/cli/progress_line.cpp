@@ -20,19 +20,18 @@ std::string FormatBytes(std::uint64_t bytes) {
   return text;
 }
 
-std::string FormatProgressLine(std::int32_t row, std::uint64_t received, std::optional<std::uint64_t> total,
-                               std::chrono::duration<double> elapsed, int columns) {
-  double seconds = elapsed.count();
-  double rate = seconds > 0.05 ? static_cast<double>(received) / seconds : 0;
-  std::string line = "[" + std::to_string(row + 1) + "] " + FormatBytes(received);
-  if (total && *total > 0) {
-    std::uint64_t whole = std::max(*total, received);
-    line += " / " + FormatBytes(whole);
-    line += "  " + std::to_string(received * 100 / whole) + "%";
-  }
+std::string FormatProgressLine(std::int32_t row, const ProgressFigures& figures, int columns) {
+  double seconds = figures.elapsed.count();
+  double rate = seconds > 0.05 ? static_cast<double>(figures.received) / seconds : 0;
+  std::string line = "[" + std::to_string(row + 1) + "] " + FormatBytes(figures.received);
+  const bool allKnown = figures.knownTotal > 0 && figures.knownReceived == figures.received;
+  if (allKnown) line += " / " + FormatBytes(figures.knownTotal);
+  if (figures.knownTotal > 0) line += "  " + std::to_string(figures.knownReceived * 100 / figures.knownTotal) + "%";
   if (rate > 0) line += "  " + FormatBytes(static_cast<std::uint64_t>(rate)) + "/s";
-  if (total && rate > 0 && *total > received) {
-    long long left = std::llround(static_cast<double>(*total - received) / rate);
+  if (figures.knownReceived > 0 && figures.knownTotal > figures.knownReceived && seconds > 0.05) {
+    // At the pace the known downloads have kept so far.
+    double knownRate = static_cast<double>(figures.knownReceived) / seconds;
+    long long left = std::llround(static_cast<double>(figures.knownTotal - figures.knownReceived) / knownRate);
     char text[32];
     std::snprintf(text, sizeof text, "  %lld:%02lld left", left / 60, left % 60);
     line += text;

@@ -5,6 +5,7 @@
 
 #include "job/save_folders.h"
 #include "job/share_page.h"
+#include "job/user_id.h"
 #include "job/video_file.h"
 #include "net/retry_after.h"
 #include "net/web_request.h"
@@ -23,6 +24,7 @@ struct Texts {
   Text messageTitle = Local("信息：");
   Text folderInUse = Local("另一个下载任务正在使用这个文件夹");
   Text diskFull = Local("磁盘已满，下载已停止。请腾出空间后再试");
+  Text folderNotWritable = Local("无法写入文件夹：");
   Text mobileUserAgent =
       "User-Agent:Mozilla/5.0 (Linux; Android 6.0; Nexus 5 Build/MRA58N) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/60.0.3112.113 Mobile Safari/537.36";
@@ -60,6 +62,43 @@ VideoRecord ReadListItem(JsonDocument& items, std::int32_t index) {
   return video;
 }
 
+// The share page of a video: its id is network text, and stays one path segment.
+Text ShareUrl(const Text& serviceUrl, const Text& id) {
+  Text segment = PercentEncoded(id);
+  if (segment.find_first_not_of('.') == Text::npos) segment = ReplaceAll(segment, ".", "%2E");
+  return serviceUrl + "/share/video/" + segment + "/";
+}
+
+// The content type a server named, as it may stand in a message: printable
+// ASCII, and not much of it.
+std::string ContentTypeOf(const Text& headers) {
+  std::string type;
+  for (char c : FindHeaderValue(headers, "Content-Type")) {
+    if (c == ';' || type.size() == 60) break;
+    if (c >= 0x20 && c < 0x7F) type.push_back(c);
+  }
+  return std::string(TrimSpaces(type));
+}
+
+// Why a list page that is not the service's list ended the job.
+FailureReason ListPageFailure(const DownloadJob::Fetched& page) {
+  if (page.failure) {
+    FailureReason reason = FailureReason::Of(FailureReason::Kind::NoAnswer);
+    reason.noAnswer = page.failure;
+    return reason;
+  }
+  if (page.body.empty()) {
+    if (page.status >= 200 && page.status <= 299) return FailureReason::Of(FailureReason::Kind::EmptyList);
+    FailureReason reason = FailureReason::Of(FailureReason::Kind::HttpStatus);
+    reason.status = page.status;
+    return reason;
+  }
+  FailureReason reason = FailureReason::Of(FailureReason::Kind::NotAList);
+  reason.status = page.status;
+  reason.contentType = page.contentType;
+  return reason;
+}
+
 // Host and port of a URL, without its scheme: what a "Retry-After" holds back.
 std::string HostOf(const Text& url) {
   size_t start = url.find("://");
@@ -74,13 +113,14 @@ DownloadJob::DownloadJob(JobWindow& window, const JobSettings& settings)
     : window_(window),
       settings_(settings),
       control_(settings.control ? *settings.control : IdleControl()),
-      userFolder_(UserFolder(settings.programFolder, settings.userId)) {}
+      userId_(CheckedUserId(settings.userId)),
+      userFolder_(UserFolder(settings.programFolder, userId_.value_or(Text()))) {}
 
 DownloadJob::~DownloadJob() = default;
 
 bool DownloadJob::Proceed() const { return control_.WaitWhilePaused(); }
 
-DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
+DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome, const FailureReason& reason) {
   // The end comes after the last download has ended; a disk that filled up
   // meanwhile is what ended the job.
   if (pool_) pool_->WaitForAll();
@@ -96,6 +136,7 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
     summary = summary_;
   }
   summary.folder = userFolder_;
+  summary.endReason = reason;
   window_.ShowJobSummary(summary);
   // The folder is free before the caption allows the next job, which may
   // start while this one's message is still open.
@@ -107,13 +148,16 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome) {
   return control_.IsCancelled() ? Flow::Cancelled : Flow::Ended;
 }
 
-ByteBuffer DownloadJob::Fetch(const Text& url, const Text& headerLines) {
-  ByteBuffer body;
+DownloadJob::Fetched DownloadJob::Fetch(const Text& url, const Text& headerLines) {
+  Fetched fetched;
   bool finished = TryWithRetries(settings_.retryWaits, control_, [&] {
     if (!WaitForHost(url, -1)) return false;
     WebRequestOptions options;
     options.HeaderLines = headerLines;
-    body = WebRequest(url, options);
+    fetched.body = WebRequest(url, options);
+    fetched.status = options.Status;
+    fetched.failure = options.Failure;
+    fetched.contentType = ContentTypeOf(options.ResponseHeaders);
     AttemptResult attempt{options.Status, true, std::nullopt};
     if (options.Status == 429 || options.Status == 503) {
       attempt.retryAfter = RetryAfterInHeaders(options.ResponseHeaders, std::chrono::system_clock::now());
@@ -121,7 +165,8 @@ ByteBuffer DownloadJob::Fetch(const Text& url, const Text& headerLines) {
     NoteRetryAfter(url, attempt.retryAfter);
     return WorthAnotherTry(attempt);
   });
-  return finished ? body : ByteBuffer();
+  if (!finished) fetched.body.clear();
+  return fetched;
 }
 
 void DownloadJob::NoteRetryAfter(const Text& url, std::optional<std::chrono::seconds> wait) {
@@ -155,8 +200,13 @@ JobOutcome DownloadJob::Run() {
 }
 
 std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
-  // Without its folder every file of the job fails by itself, as it always has.
-  if (!IsDirectory(userFolder_)) return std::nullopt;
+  // Checked before anything is asked: a job that could save nothing ends at
+  // once, saying where and why, instead of failing every video.
+  if (std::error_code error = TryWriteIn(userFolder_)) {
+    FailureReason reason = FailureReason::Of(FailureReason::Kind::FolderNotWritable);
+    reason.systemError = error.value();
+    return EndJob(T().folderNotWritable + PathText(userFolder_), JobOutcome::Failed, reason);
+  }
   lock_ = std::make_unique<QLockFile>(PathToQString(userFolder_ / ".vidlark.lock"));
   // Held for the whole job however long it runs: stale only once its owner has died.
   lock_->setStaleLockTime(0);
@@ -175,6 +225,15 @@ std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
 
 void DownloadJob::RunLoop() {
   RunControl::Scope scope(&control_);
+  // The front-ends check the ID before they create its folder; a job handed
+  // another touches nothing.
+  if (!userId_) {
+    if (!Proceed()) return;
+    window_.SetStartButtonCaption(T().startCaption);
+    outcome_ = JobOutcome::Refused;
+    window_.ShowMessage(T().messageTitle, UserIdRuleText(), control_);
+    return;
+  }
   if (OpenUserFolder()) return;
   if (settings_.parallelDownloads > 1) {
     pool_ = std::make_unique<DownloadPool>(static_cast<std::size_t>(settings_.parallelDownloads), control_);
@@ -186,17 +245,19 @@ void DownloadJob::RunLoop() {
 
   for (std::int32_t pages = 0;; ++pages) {
     if (pages == settings_.maxListPages) {
-      EndJob(T().failed, JobOutcome::Failed);
+      EndJob(T().failed, JobOutcome::Failed, FailureReason::Of(FailureReason::Kind::TooManyPages));
       return;
     }
     offset += ListPageSize;
+    // Every value is encoded: max_time comes from the network, and no text may add a parameter.
     Text listUrl = settings_.serviceUrl + "/share/load_videos/?offset=" + std::to_string(offset) +
-                   "&count=" + std::to_string(ListPageSize) + "&user_id=" + settings_.userId + "&max_time=" + maxTime;
+                   "&count=" + std::to_string(ListPageSize) + "&user_id=" + PercentEncoded(*userId_) +
+                   "&max_time=" + PercentEncoded(maxTime);
     if (!Proceed()) return;
-    ByteBuffer body = Fetch(listUrl);
+    Fetched fetched = Fetch(listUrl);
     if (control_.IsCancelled()) return;
     // The service writes UTF-8; its prompts are shown as it wrote them.
-    Text bodyText = Utf8ToLocal(body);
+    Text bodyText = Utf8ToLocal(fetched.body);
     page.Parse(bodyText);
 
     Text hasMore = MemberJson(page.GetDocument("extra"), "has_more");
@@ -215,7 +276,12 @@ void DownloadJob::RunLoop() {
       return;
     }
     if (bodyText.empty()) {
-      EndJob(T().failed, JobOutcome::Failed);
+      EndJob(T().failed, JobOutcome::Failed, ListPageFailure(fetched));
+      return;
+    }
+    if (statusCode.empty()) {
+      // No status at all: whatever answered, it was not the service's list.
+      EndJob(page.GetText("data.prompts"), JobOutcome::Failed, ListPageFailure(fetched));
       return;
     }
     if (statusCode != "0") {
@@ -236,6 +302,8 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   if (std::optional<Flow> ended = ApplyDateFilter(video)) return *ended;
 
   if (!Proceed()) return Flow::Cancelled;
+  // A download of the pool may have to wait for a free thread: the row says so until its transfer starts.
+  if (video.status == VideoStatus::Downloading && pool_) video.status = VideoStatus::Waiting;
   video.row = window_.AddVideoRow(video);
   if (control_.IsCancelled()) return Flow::Cancelled;
   if (video.status == VideoStatus::AlreadySaved)
@@ -265,10 +333,11 @@ std::filesystem::path DownloadJob::FilePath(const VideoRecord& video, const Text
 }
 
 std::optional<VideoRecord> DownloadJob::CompleteFromSharePage(VideoRecord video) {
-  Text shareUrl = settings_.serviceUrl + "/share/video/" + video.id + "/";
+  Text shareUrl = ShareUrl(settings_.serviceUrl, video.id);
   if (!Proceed()) return std::nullopt;
-  Text pageText = Utf8ToLocal(Fetch(shareUrl, T().mobileUserAgent));
+  Fetched fetched = Fetch(shareUrl, T().mobileUserAgent);
   if (control_.IsCancelled()) return std::nullopt;
+  Text pageText = Utf8ToLocal(fetched.body);
 
   SharePageFields page = CutSharePage(pageText);
   video.description = page.description;
@@ -276,7 +345,17 @@ std::optional<VideoRecord> DownloadJob::CompleteFromSharePage(VideoRecord video)
   video.publishTimeText = TimestampToText(page.publishTime);
   // Without a publish time every such video would get the same file name:
   // it is listed, but not saved, so that the next run tries again.
-  if (video.publishSeconds) video.path = FilePath(video, Text());
+  if (video.publishSeconds) {
+    video.path = FilePath(video, Text());
+  } else if (fetched.failure) {
+    video.failure = FailureReason::Of(FailureReason::Kind::NoAnswer);
+    video.failure.noAnswer = fetched.failure;
+  } else if (fetched.status < 200 || fetched.status > 299) {
+    video.failure = FailureReason::Of(FailureReason::Kind::HttpStatus);
+    video.failure.status = fetched.status;
+  } else {
+    video.failure = FailureReason::Of(FailureReason::Kind::NoPublishTime);
+  }
   return video;
 }
 
@@ -358,7 +437,9 @@ DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
   if (!Proceed()) return Flow::Cancelled;
   switch (ClaimName(video)) {
     case NameClaim::AlreadySaved: return Settle(video, VideoStatus::AlreadySaved) ? CountSaved(true) : Flow::Cancelled;
-    case NameClaim::Taken: return Settle(video, VideoStatus::Failed) ? CountSaved(false) : Flow::Cancelled;
+    case NameClaim::Taken:
+      video.failure = FailureReason::Of(FailureReason::Kind::NameTaken);
+      return Settle(video, VideoStatus::Failed) ? CountSaved(false) : Flow::Cancelled;
     case NameClaim::Claimed: break;
   }
   savedInARow_ = 0;
@@ -375,6 +456,10 @@ DownloadJob::Flow DownloadJob::SaveVideo(VideoRecord& video) {
 
 void DownloadJob::Download(VideoRecord video) {
   if (!Proceed()) return;
+  if (video.status == VideoStatus::Waiting) {
+    video.status = VideoStatus::Downloading;
+    window_.SetVideoStatus(video);
+  }
   MediaDownloadSettings media = settings_.media;
   media.progress = [this, row = video.row, outer = settings_.media.progress](const MediaDownloadProgress& progress) {
     if (outer) outer(progress);
@@ -395,6 +480,7 @@ void DownloadJob::Download(VideoRecord video) {
     if (saved.diskFull) diskFull_ = true;
   }
   if (!finished || saved.outcome == SaveOutcome::Cancelled) return;
+  video.failure = saved.reason;
   Settle(video, saved.outcome == SaveOutcome::Saved ? VideoStatus::SavedNow : VideoStatus::Failed);
 }
 

@@ -28,12 +28,20 @@ class DownloadJob {
   // How a step ends: the job goes on, has ended (its message shown), or was cancelled.
   enum class Flow { Continue, Ended, Cancelled };
 
+  // What a web request brought back, after its tries.
+  struct Fetched {
+    ByteBuffer body;
+    std::int32_t status = 0;
+    std::string contentType;
+    NoAnswer failure;  // why the last try got no answer
+  };
+
  private:
   // Waits out a pause; false once cancelled. Called before every request,
   // every write to the window and every file.
   bool Proceed() const;
   // Writes "开始下载" and shows the message; the job has ended.
-  Flow EndJob(const Text& message, JobOutcome outcome);
+  Flow EndJob(const Text& message, JobOutcome outcome, const FailureReason& reason = {});
   // Takes the user's folder for this job: its lock, the sweep of an earlier
   // run's leftovers, its archive. nullopt when the job goes on.
   std::optional<Flow> OpenUserFolder();
@@ -65,7 +73,7 @@ class DownloadJob {
   bool DiskFull();
   std::filesystem::path FilePath(const VideoRecord& video, const Text& idPart) const;
   // A web request, tried again as the retry policy says.
-  ByteBuffer Fetch(const Text& url, const Text& headerLines = Text());
+  Fetched Fetch(const Text& url, const Text& headerLines = Text());
   // Holds back every request to the URL's host for the wait its server asked for.
   void NoteRetryAfter(const Text& url, std::optional<std::chrono::seconds> wait);
   // Waits until the URL's host may be asked again, telling the window of `row`
@@ -75,7 +83,9 @@ class DownloadJob {
   JobWindow& window_;
   const JobSettings& settings_;
   const RunControl& control_;
-  // The user's folder, from the user ID the job started with.
+  // The user ID the job started with, once checked; none when it is no ID.
+  const std::optional<Text> userId_;
+  // The user's folder, from that ID.
   const std::filesystem::path userFolder_;
   std::unique_ptr<QLockFile> lock_;
   NameRules nameRules_;

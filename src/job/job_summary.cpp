@@ -10,6 +10,7 @@ void JobSummary::Count(VideoStatus status) {
     case VideoStatus::SavedNow: ++savedNow; break;
     case VideoStatus::AlreadySaved: ++alreadySaved; break;
     case VideoStatus::Failed: ++failed; break;
+    case VideoStatus::Waiting:
     case VideoStatus::Downloading: break;
   }
 }
@@ -22,5 +23,10 @@ Text CountsText(const JobSummary& summary) {
 Text FolderText(const JobSummary& summary) { return Local("文件夹：") + PathText(summary.folder); }
 
 Text SummaryText(const JobSummary& summary) { return CountsText(summary) + "\n" + FolderText(summary); }
+
+Text FailuresText(const JobSummary& summary) {
+  if (summary.failed == 0) return Text();
+  return Local("失败 ") + std::to_string(summary.failed) + Local(" 个：再次开始下载会重试");
+}
 
 }  // namespace vidlark

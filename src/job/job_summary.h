@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "job/failure_reason.h"
 #include "job/video_status.h"
 #include "util/text.h"
 
@@ -15,6 +16,8 @@ struct JobSummary {
   std::int32_t alreadySaved = 0;
   std::int32_t failed = 0;
   std::filesystem::path folder;  // the user's folder
+  // Why the job ended before its list did, when a list page (or the folder) is to blame.
+  FailureReason endReason;
 
   void Count(VideoStatus status);
 };
@@ -25,5 +28,7 @@ Text CountsText(const JobSummary& summary);
 Text FolderText(const JobSummary& summary);
 // The counts, and the folder on a line of its own.
 Text SummaryText(const JobSummary& summary);
+// "失败 2 个：再次开始下载会重试"; empty when nothing failed.
+Text FailuresText(const JobSummary& summary);
 
 }  // namespace vidlark

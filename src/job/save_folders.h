@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 #include "util/text.h"
 
@@ -15,6 +16,11 @@ std::filesystem::path SaveFolder(const std::filesystem::path& runDirectory);
 // The user's folder: "<runDirectory>/视频保存/<userId>", the user ID taken as
 // typed (a separator in it names a deeper folder).
 std::filesystem::path UserFolder(const std::filesystem::path& runDirectory, const Text& userId);
+
+// Creates a file in the folder and removes it again: tried, not guessed from
+// rights (a read-only mount, a full quota, a folder that is not there). No
+// error when it worked.
+std::error_code TryWriteIn(const std::filesystem::path& folder);
 
 // True only when the path names an existing directory.
 bool IsDirectory(const std::filesystem::path& path);

@@ -47,11 +47,12 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  bool RenameTo(const std::filesystem::path& finalPath) {
+  // No error once the file has its final name.
+  std::error_code RenameTo(const std::filesystem::path& finalPath) {
     std::error_code error;
     std::filesystem::rename(path_, finalPath, error);
     kept_ = !error;
-    return kept_;
+    return error;
   }
 
  private:
@@ -84,16 +85,20 @@ void RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
 
 SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath, const MediaDownloadSettings& settings,
                          const RunControl& control, std::optional<std::int64_t> modifiedAt) {
-  const SaveResult failed = Outcome(SaveOutcome::Failed);
-  SaveResult transient = Outcome(SaveOutcome::Failed);
-  transient.worthAnotherTry = true;
-  // A failure of the disk, not the network: another try would not help.
-  auto diskFailure = [](int error) {
+  auto failed = [](FailureReason reason) {
     SaveResult result = Outcome(SaveOutcome::Failed);
+    result.reason = std::move(reason);
+    return result;
+  };
+  // A failure of the disk, not the network: another try would not help.
+  auto diskFailure = [&failed](int error) {
+    FailureReason reason = FailureReason::Of(FailureReason::Kind::WriteFailed);
+    reason.systemError = error;
+    SaveResult result = failed(reason);
     result.diskFull = IsOutOfSpace(error);
     return result;
   };
-  if (url.empty()) return failed;
+  if (url.empty()) return failed(FailureReason::Of(FailureReason::Kind::NoMediaUrl));
   TemporaryFile temporary(TemporaryPathBeside(finalPath));
   FileSink file(OpenablePath(temporary.path()));
   if (!file.IsOpen()) return diskFailure(file.Error());
@@ -104,23 +109,40 @@ SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath
   }
   if (result.outcome == MediaDownloadOutcome::Cancelled) return Outcome(SaveOutcome::Cancelled);
   if (file.Error() != 0) return diskFailure(file.Error());
+  FailureReason cutShort = FailureReason::Of(FailureReason::Kind::CutShort);
+  cutShort.received = result.bytesWritten;
+  cutShort.expected = result.lengthAnnounced ? result.announcedLength : 0;
   if (result.outcome != MediaDownloadOutcome::Complete) {
     // Not complete: no answer, an error status, or a 2xx body that broke off.
-    SaveResult incomplete =
-        WorthAnotherTry(AttemptResult{result.status, false, result.retryAfter}) ? transient : failed;
+    FailureReason reason;
+    if (result.status >= 200 && result.status <= 299) {
+      reason = cutShort;
+    } else if (result.status != 0) {
+      reason = FailureReason::Of(FailureReason::Kind::HttpStatus);
+      reason.status = result.status;
+    } else {
+      reason = FailureReason::Of(FailureReason::Kind::NoAnswer);
+      reason.noAnswer = result.failure;
+    }
+    SaveResult incomplete = failed(reason);
+    incomplete.worthAnotherTry = WorthAnotherTry(AttemptResult{result.status, false, result.retryAfter});
     incomplete.retryAfter = result.retryAfter;
     return incomplete;
   }
   // An empty body is no video either: storing it would make later runs skip it for ever.
-  if (result.bytesWritten == 0) return failed;
+  if (result.bytesWritten == 0) return failed(FailureReason::Of(FailureReason::Kind::EmptyFile));
   // Without an announced length a closed connection ends the body, whole or
   // cut: an MP4 file tells which by its boxes.
-  if (!result.lengthAnnounced && CheckMp4Boxes(temporary.path()) == Mp4Check::Truncated) return transient;
+  if (!result.lengthAnnounced && CheckMp4Boxes(temporary.path()) == Mp4Check::Truncated) {
+    SaveResult truncated = failed(cutShort);
+    truncated.worthAnotherTry = true;
+    return truncated;
+  }
   if (modifiedAt) SetModificationTime(temporary.path(), *modifiedAt);
   // On the disk before it has its name: after a power cut a file under a
   // video's name is whole, never empty or cut, as later runs would skip it.
   if (!file.SyncToDisk() || !file.Close()) return diskFailure(file.Error());
-  if (!temporary.RenameTo(OpenablePath(finalPath))) return failed;
+  if (std::error_code error = temporary.RenameTo(OpenablePath(finalPath))) return diskFailure(error.value());
   SyncFolder(finalPath.parent_path());
   SaveResult saved = Outcome(SaveOutcome::Saved);
   saved.size = result.bytesWritten;

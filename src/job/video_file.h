@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "job/failure_reason.h"
 #include "net/media_download.h"
 #include "util/run_control.h"
 #include "util/text.h"
@@ -29,6 +30,7 @@ struct SaveResult {
   bool diskFull = false;
   std::uint64_t size = 0;                          // of the saved file
   std::optional<std::chrono::seconds> retryAfter;  // what the media server asked for
+  FailureReason reason;                            // why it failed
 };
 
 // Downloads `url` into `finalPath`. On anything but a complete, non-empty 2xx

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "job/failure_reason.h"
 #include "job/video_status.h"
 #include "util/text.h"
 
@@ -30,6 +31,7 @@ struct VideoRecord {
   // On the list.
   std::int32_t row = -1;  // its index in the list, from 0
   VideoStatus status = VideoStatus::Downloading;
+  FailureReason failure;  // why, once the status is Failed
 };
 
 }  // namespace vidlark

@@ -5,10 +5,12 @@
 namespace vidlark {
 
 const Text& StatusText(VideoStatus status) {
+  static const Text waiting = Local("等待下载");
   static const Text downloading = Local("正在下载");
   static const Text saved = Local("完成下载");
   static const Text failed = Local("下载失败");
   switch (status) {
+    case VideoStatus::Waiting: return waiting;
     case VideoStatus::Downloading: return downloading;
     case VideoStatus::SavedNow:
     case VideoStatus::AlreadySaved: return saved;

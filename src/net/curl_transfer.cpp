@@ -105,43 +105,8 @@ bool Connected(CURL* easy) {
   return connectTime > 0 || pretransferTime > 0;
 }
 
-}  // namespace
-
-CURL* NewEasyHandle() {
-  InitialiseLibcurlOnce();
-  CURL* easy = curl_easy_init();
-  if (easy == nullptr) return nullptr;
-  curl_easy_setopt(easy, CURLOPT_SHARE, CurrentThreadShare());
-  // The system's proxy is the environment's, which libcurl reads by itself;
-  // an empty proxy keeps it from doing so.
-  ProxyChoice proxy = CurrentProxyChoice();
-  if (proxy.kind == ProxyChoice::Kind::None) curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  if (proxy.kind == ProxyChoice::Kind::Url) curl_easy_setopt(easy, CURLOPT_PROXY, proxy.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  return easy;
-}
-
-bool TrustCertificateAuthority(CURL* easy, const std::string& pem) {
-  // A connection verified under an extra authority must not be handed to a
-  // transfer that does not trust it: keep such transfers out of the shared cache.
-  // Nor may it outlive its transfer in the thread's multi handle.
-  curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
-  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-  if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddAuthorityToContext) != CURLE_OK) return false;
-  return curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &pem) == CURLE_OK;
-}
-
-long ClampToLong(long long value) {
-  return static_cast<long>(
-      std::clamp<long long>(value, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()));
-}
-
-CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits) {
+// The transfer itself, watched for pause, cancel, stalls and crawls.
+CURLcode RunTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits, const char*& ownReason) {
   CURLM* multi = CurrentThreadMulti();
   AddedTransfer transfer(multi, easy);
   if (!transfer.added()) return CURLE_FAILED_INIT;
@@ -193,11 +158,13 @@ CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLi
     }
     wasConnected = connected;
     if (connected && now - lastProgress > limits.stall) {
+      ownReason = "No data received within the stall limit";
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
     auto ranFor = runningTime(now);
     if (limits.total.count() > 0 && ranFor > limits.total) {
+      ownReason = "The answer took longer than allowed";
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
@@ -209,6 +176,7 @@ CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLi
       } else if (ranFor - windowStart >= limits.rateWindow) {
         double seconds = std::chrono::duration<double>(ranFor - windowStart).count();
         if (static_cast<double>(bytes - windowBytes) < static_cast<double>(limits.minimumRate) * seconds) {
+          ownReason = "The transfer was slower than the lowest rate allowed";
           result = CURLE_OPERATION_TIMEDOUT;
           break;
         }
@@ -218,6 +186,55 @@ CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLi
     }
     curl_multi_poll(multi, nullptr, 0, 100, nullptr);
   }
+  return result;
+}
+
+}  // namespace
+
+CURL* NewEasyHandle() {
+  InitialiseLibcurlOnce();
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) return nullptr;
+  curl_easy_setopt(easy, CURLOPT_SHARE, CurrentThreadShare());
+  // The system's proxy is the environment's, which libcurl reads by itself;
+  // an empty proxy keeps it from doing so.
+  ProxyChoice proxy = CurrentProxyChoice();
+  if (proxy.kind == ProxyChoice::Kind::None) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  if (proxy.kind == ProxyChoice::Kind::Url) curl_easy_setopt(easy, CURLOPT_PROXY, proxy.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  return easy;
+}
+
+bool TrustCertificateAuthority(CURL* easy, const std::string& pem) {
+  // A connection verified under an extra authority must not be handed to a
+  // transfer that does not trust it: keep such transfers out of the shared cache.
+  // Nor may it outlive its transfer in the thread's multi handle.
+  curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddAuthorityToContext) != CURLE_OK) return false;
+  return curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &pem) == CURLE_OK;
+}
+
+long ClampToLong(long long value) {
+  return static_cast<long>(
+      std::clamp<long long>(value, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()));
+}
+
+CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits, NoAnswer* failure) {
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+  // Why the loop below ended a transfer itself; libcurl explains its own ends.
+  const char* ownReason = nullptr;
+  CURLcode result = RunTransfer(easy, control, limits, ownReason);
+  if (failure != nullptr) {
+    *failure = DescribeNoAnswer(easy, result, ownReason != nullptr ? ownReason : errorBuffer);
+  }
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
   return result;
 }
 

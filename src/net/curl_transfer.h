@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/no_answer.h"
 #include "util/run_control.h"
 
 namespace vidlark {
@@ -40,6 +41,8 @@ long ClampToLong(long long value);
 
 // Performs the transfer; CURLE_ABORTED_BY_CALLBACK when cancelled,
 // CURLE_OPERATION_TIMEDOUT when it stalled, crawled or ran past its bound.
-CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits);
+// `failure`, when given, tells why a transfer that did not succeed failed.
+CURLcode PerformTransfer(CURL* easy, const RunControl* control, const TransferLimits& limits,
+                         NoAnswer* failure = nullptr);
 
 }  // namespace vidlark

@@ -163,8 +163,10 @@ bool HttpRequest::Send(const Text& body) {
 
 bool HttpRequest::Send(const ByteBuffer& body) {
   ClearResponse();
+  failure_ = NoAnswer{NoAnswer::Kind::Other, {}, "No request was opened"};
   if (!opened_) return false;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(NewEasyHandle(), &curl_easy_cleanup);
+  failure_.detail = "The transfer could not be set up";
   if (!easy) return false;
   CURL* h = easy.get();
   const Settings& s = *settings_;
@@ -228,7 +230,11 @@ bool HttpRequest::Send(const ByteBuffer& body) {
   limits.stall = s.stallTimeout;
   // A page is small: one that is still coming in past the time-out is crawling.
   limits.total = s.stallTimeout;
-  CURLcode result = PerformTransfer(h, RunControl::Current(), limits);
+  CURLcode result = PerformTransfer(h, RunControl::Current(), limits, &failure_);
+  if (response.failed && result != CURLE_ABORTED_BY_CALLBACK) {
+    failure_.kind = NoAnswer::Kind::TooLarge;
+    failure_.detail = "The answer was larger than " + std::to_string(kMaxBodyBytes >> 20) + " MiB";
+  }
   if (result != CURLE_OK || response.failed) return false;
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -247,6 +253,7 @@ std::int32_t HttpRequest::Status() const { return status_; }
 void HttpRequest::TrustCertificateAuthority(std::string pem) { settings_->extraAuthority = std::move(pem); }
 
 void HttpRequest::ClearResponse() {
+  failure_ = NoAnswer();
   body_.clear();
   headers_.clear();
   status_ = 0;
@@ -265,8 +272,26 @@ void AddResponseHeaderLine(Text& headers, std::string_view line) {
   headers.append("\r\n");
 }
 
+namespace {
+constexpr char kHex[] = "0123456789ABCDEF";
+}  // namespace
+
+Text PercentEncoded(const Text& value) {
+  Text encoded;
+  for (unsigned char c : GbkToUtf8(value)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0x0F];
+    }
+  }
+  return encoded;
+}
+
 std::string WireUrl(const Text& url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string utf8 = GbkToUtf8(url);
   std::string wire;
   for (unsigned char c : utf8) {

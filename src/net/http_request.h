@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/no_answer.h"
 #include "util/text.h"
 
 namespace vidlark {
@@ -53,6 +54,8 @@ class HttpRequest {
   // All header lines of the final response, each ended by CR LF.
   Text GetAllResponseHeaders() const;
   std::int32_t Status() const;
+  // Why the last Send got no answer; no failure once one came.
+  const NoAnswer& Failure() const { return failure_; }
 
   // Trusts one more certificate authority (PEM text) besides the system's.
   void TrustCertificateAuthority(std::string pem);
@@ -67,6 +70,7 @@ class HttpRequest {
   ByteBuffer body_;
   Text headers_;
   std::int32_t status_ = 0;
+  NoAnswer failure_;
 };
 
 // Takes one header line of a response as libcurl hands it over (with its line
@@ -77,5 +81,10 @@ void AddResponseHeaderLine(Text& headers, std::string_view line);
 // bytes and characters outside ASCII percent-encoded. Empty when it is no
 // http or https URL.
 std::string WireUrl(const Text& url);
+
+// A value as it may stand in a query or a path segment: its UTF-8 bytes with
+// everything but letters, digits and "-._~" percent-encoded, so that no text
+// can add a parameter, a segment or a fragment to the URL it goes into.
+Text PercentEncoded(const Text& value);
 
 }  // namespace vidlark

@@ -92,7 +92,7 @@ MediaDownloadResult DownloadMedia(const Text& url, std::ostream& sink, const Med
   limits.stall = settings.stallLimit;
   limits.minimumRate = settings.minimumRate;
   limits.rateWindow = settings.rateWindow;
-  CURLcode code = PerformTransfer(h, control, limits);
+  CURLcode code = PerformTransfer(h, control, limits, &result.failure);
 
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -101,6 +101,9 @@ MediaDownloadResult DownloadMedia(const Text& url, std::ostream& sink, const Med
   curl_off_t length = -1;
   curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   result.lengthAnnounced = length >= 0;
+  if (length >= 0) result.announcedLength = static_cast<std::uint64_t>(length);
+  // Our own callback ended these: an error status stops the body, and so does the sink.
+  if (code == CURLE_WRITE_ERROR) result.failure = NoAnswer();
   struct curl_header* retryAfter = nullptr;
   if (curl_easy_header(h, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK && retryAfter != nullptr) {
     result.retryAfter = ParseRetryAfter(retryAfter->value, std::chrono::system_clock::now());

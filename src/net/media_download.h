@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "net/no_answer.h"
 #include "util/run_control.h"
 #include "util/text.h"
 
@@ -45,6 +46,9 @@ struct MediaDownloadResult {
   // Whether the server announced the body's length; without one, a body ended
   // by a closed connection cannot be told from a cut one.
   bool lengthAnnounced = false;
+  std::uint64_t announcedLength = 0;
+  // Why no whole answer came (a status is an answer, not a failure here).
+  NoAnswer failure;
   // What the server's "Retry-After" asked for, when it sent one.
   std::optional<std::chrono::seconds> retryAfter;
 };

@@ -46,10 +46,22 @@ Text HeaderValue(const Text& line) {
   return colon == -1 ? Text() : TrimSpaces(line.substr(static_cast<size_t>(colon)));
 }
 
+Text FindHeaderValue(const Text& lines, std::string_view name) {
+  for (const Text& line : SplitText(lines, "\r\n")) {
+    Text found = HeaderName(line);
+    if (found.size() == name.size() && FindText(found, name, 1, true) == 1) return HeaderValue(line);
+  }
+  return Text();
+}
+
 ByteBuffer WebRequest(const Text& Url, WebRequestOptions& options) {
   const char* method = MethodName(options.Method);
   std::shared_ptr<HttpRequest> request = options.RequestObject ? options.RequestObject : HttpRequest::Create();
-  if (!request) return ByteBuffer();
+  options.Failure = NoAnswer();
+  if (!request) {
+    options.Failure = NoAnswer{NoAnswer::Kind::Other, {}, "The request object could not be created"};
+    return ByteBuffer();
+  }
 
   if (options.TimeoutSeconds != -1) {
     std::int32_t ms = options.TimeoutSeconds < 1                                ? 15000
@@ -84,6 +96,7 @@ ByteBuffer WebRequest(const Text& Url, WebRequestOptions& options) {
   ByteBuffer body = request->ResponseBody();
   options.ResponseHeaders = ReplaceAll(request->GetAllResponseHeaders(), "Set-Cookie", "Set-Cookie");
   options.Status = request->Status();
+  options.Failure = request->Failure();
   options.ResponseCookies = CollectResponseCookies(options.ResponseHeaders);
   CookieMerge(options.Cookies, options.ResponseCookies);
   return body;

@@ -19,6 +19,7 @@ struct WebRequestOptions {
   Text HeaderLines;         // in: extra lines "Name: value" joined by CR LF; out: with the defaults added
   Text ResponseHeaders;     // out: every "Set-Cookie" spelled so
   std::int32_t Status = 0;  // out: 0 when no response could be read
+  NoAnswer Failure;         // out: why, when no response could be read
   bool NoRedirect = false;
   ByteBuffer BodyBytes;
   Text ProxyAddress;
@@ -34,5 +35,8 @@ ByteBuffer WebRequest(const Text& Url, WebRequestOptions& options);
 // The bytes before / after the first ':' of a header line, trimmed; empty without ':'.
 Text HeaderName(const Text& line);
 Text HeaderValue(const Text& line);
+// The value of the first header line called `name` (any letter case) among
+// CR LF separated `lines`; empty when there is none.
+Text FindHeaderValue(const Text& lines, std::string_view name);
 
 }  // namespace vidlark

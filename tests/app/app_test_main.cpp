@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "app/chinese_ui.h"
 #include "support/private_session_bus.h"
 #include "support/proxy_environment.h"
 
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
   vidlark::testing::PrivateSessionBus bus;
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // As the program does, whatever the machine's language.
+  vidlark::app::UseChineseThroughout();
   return RUN_ALL_TESTS();
 }

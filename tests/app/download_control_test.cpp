@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QTest>
 #include <fstream>
 
 #include "support/folder_names.h"
@@ -116,18 +117,67 @@ TEST_F(WindowTest, EditingTheUserIdMidJobChangesNeitherItsPagesNorItsFolder) {
   EXPECT_TRUE(fs::is_empty(SaveFolder() / "456"));
 }
 
-TEST_F(WindowTest, SaveFoldersAreMadeOneLevelEachAndTheJobStartsRegardless) {
+TEST_F(WindowTest, EnterOnAnIdThatIsNoneOpensTheBoxAndStartsNothing) {
+  auto* userId = Child<QLineEdit>("编辑框1");
+  userId->setText("5&user_id=0");
+  userId->setFocus();
+  QTest::keyClick(userId, Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  QMessageBox* box = Messages().front();
+  EXPECT_EQ(box->windowTitle().toStdString(), "信息：");
+  EXPECT_EQ(box->text().toStdString(), "用户ID应为1到20位数字");
+  EXPECT_EQ(Caption(), "开始下载");
+  EXPECT_EQ(window->WorkerCount(), 0u);
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_FALSE(fs::exists(SaveFolder())) << "no folder is made";
+}
+
+TEST_F(WindowTest, FailedVideosWarnAndComeFirstBelowTheMessage) {
+  service.SetVideos({Video(1), Video(2), Video(3)});
+  service.SetMediaFault("2", MediaFault::NotFound);
+  service.SetMediaFault("3", MediaFault::NotFound);
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  QMessageBox* box = Messages().front();
+  EXPECT_EQ(box->text().toStdString(), "下载完成") << "the job's own text stays";
+  EXPECT_EQ(box->icon(), QMessageBox::Warning);
+  EXPECT_EQ(box->informativeText().toStdString(),
+            "失败 2 个：再次开始下载会重试\n本次保存 1 个，已保存 0 个，失败 2 个\n文件夹：" +
+                (SaveFolder() / "36180427593").string());
+  box->close();
+  ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 0; }));
+
+  // A list page from something that is not the service: why, below the message.
+  service.SetListOverride([](int) { return std::string("<html>502 Bad Gateway</html>"); });
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  box = Messages().front();
+  EXPECT_EQ(box->text().toStdString(), "");
+  EXPECT_EQ(box->icon(), QMessageBox::NoIcon) << "no video failed";
+  EXPECT_TRUE(
+      box->informativeText().startsWith(QString::fromUtf8("服务器返回的不是视频列表 (text/html)\n本次保存 0 个")))
+      << box->informativeText().toStdString();
+}
+
+TEST_F(WindowTest, TheUserIdAndTheSaveFolderAreCheckedBeforeAnythingIsAsked) {
   struct Case {
     const char* name;
     const char* userId;
     bool saveFolderIsAFile;
     std::vector<std::string> made;  // below the run directory
+    size_t listRequests;
+    std::string message;
   };
+  const std::string cannotWrite = "无法写入文件夹：" + (SaveFolder() / "123").string();
   const Case cases[] = {
-      {"ordinary", "123", false, {"视频保存", "视频保存/123"}},
-      {"empty user ID", "", false, {"视频保存"}},
-      {"separator in the user ID", "a/b", false, {"视频保存"}},
-      {"视频保存 is a file", "123", true, {"视频保存"}},
+      {"ordinary", "123", false, {"视频保存", "视频保存/123"}, 1, "下载完成"},
+      {"pasted with blanks", " 123\t", false, {"视频保存", "视频保存/123"}, 1, "下载完成"},
+      // No ID: refused before anything is made or asked.
+      {"empty user ID", "", false, {}, 0, "用户ID应为1到20位数字"},
+      {"separator in the user ID", "a/b", false, {}, 0, "用户ID应为1到20位数字"},
+      {"a way out of the save folder", "../x", false, {}, 0, "用户ID应为1到20位数字"},
+      // Nothing can be saved: the job says so before it asks anything.
+      {"视频保存 is a file", "123", true, {"视频保存"}, 0, cannotWrite},
   };
   service.SetListOverride([](int) { return std::string(R"({"status_code":0,"extra":{"has_more":false}})"); });
   for (const Case& c : cases) {
@@ -137,7 +187,9 @@ TEST_F(WindowTest, SaveFoldersAreMadeOneLevelEachAndTheJobStartsRegardless) {
     size_t lists = service.targets("/share/load_videos/").size();
     Press();
     ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); })) << c.name;
-    EXPECT_EQ(service.targets("/share/load_videos/").size(), lists + 1) << c.name << ": the job started";
+    EXPECT_EQ(Messages().front()->text().toStdString(), c.message) << c.name;
+    EXPECT_EQ(Caption(), "开始下载") << c.name;
+    EXPECT_EQ(service.targets("/share/load_videos/").size(), lists + c.listRequests) << c.name;
     std::vector<std::string> made;
     for (auto it = fs::recursive_directory_iterator(program.path()); it != fs::recursive_directory_iterator(); ++it) {
       std::u8string relative = fs::relative(it->path(), program.path()).generic_u8string();

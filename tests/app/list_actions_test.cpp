@@ -12,8 +12,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
+#include "app/list_delegate.h"
+#include "app/video_list_model.h"
 #include "window_fixture.h"
 
 namespace vidlark::testing {
@@ -181,6 +184,67 @@ TEST_F(ListActionsTest, OnlyWhatARowHasIsOffered) {
   EXPECT_EQ(opener.opened.back(), FileUrl(SaveFolder() / "36180427593"));
 }
 
+TEST_F(ListActionsTest, AFailedRowSaysWhyAndACutCellShowsItsWholeText) {
+  service.SetMediaFault("2", MediaFault::NotFound);
+  std::vector<FakeVideo> videos = {Video(1), Video(2)};
+  videos[0].description = std::string(40, 'x') + "的结尾";
+  service.SetVideos(videos);
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  auto* list = Child<QTableView>("超级列表框1");
+  auto tooltipOf = [list](int row, ListColumn column) -> std::string {
+    QModelIndex index = list->model()->index(row, static_cast<int>(column));
+    QRect cell = list->visualRect(index);
+    QHelpEvent event(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QToolTip::hideText();
+    QApplication::sendEvent(list->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  EXPECT_EQ(tooltipOf(1, ListColumn::Status), "服务器返回 HTTP 404") << "why the row failed";
+  // A cell shown whole has no tooltip of its own: the list's, where files go, shows.
+  const std::string listTip = list->toolTip().toStdString();
+  EXPECT_EQ(tooltipOf(0, ListColumn::Status), listTip);
+  EXPECT_EQ(tooltipOf(0, ListColumn::Number), listTip);
+  EXPECT_EQ(tooltipOf(0, ListColumn::Description), std::string(40, 'x') + "的结尾") << "cut off in the list";
+
+  // Failed rows stand out in every cell, saved ones keep the list's own colour.
+  list->clearSelection();
+  QImage shown = list->viewport()->grab().toImage();
+  auto reddish = [&shown, list](int row, ListColumn column) {
+    QRect cell = list->visualRect(list->model()->index(row, static_cast<int>(column)));
+    cell = cell.intersected(shown.rect());
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        QColor pixel = shown.pixelColor(x, y);
+        if (pixel.red() > pixel.green() + 60 && pixel.red() > pixel.blue() + 60) return true;
+      }
+    }
+    return false;
+  };
+  for (ListColumn column : {ListColumn::Number, ListColumn::Description, ListColumn::Status}) {
+    EXPECT_TRUE(reddish(1, column)) << static_cast<int>(column);
+    EXPECT_FALSE(reddish(0, column)) << static_cast<int>(column);
+  }
+  EXPECT_NE(app::FailedRowColour(list->palette()), list->palette().color(QPalette::Text));
+  QPalette dark = list->palette();
+  dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+  EXPECT_GT(app::FailedRowColour(dark).lightness(), 128) << "readable on a dark list too";
+}
+
+TEST_F(ListActionsTest, WhatTheDesktopCannotOpenIsSaidWithItsPath) {
+  RunJob();
+  Messages().front()->close();
+  QDesktopServices::unsetUrlHandler("file");
+  // No opener at all: no xdg-open on the path.
+  TempFolder emptyPath;
+  QByteArray path = qgetenv("PATH");
+  qputenv("PATH", emptyPath.path().string().c_str());
+  window->ListMenu(0)->actions().front()->trigger();
+  qputenv("PATH", path);
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_EQ(Messages().front()->text().toStdString(), "无法打开：" + SavedFile().string());
+}
+
 TEST_F(ListActionsTest, AJobThatEndsUnseenIsToldOnTheDesktop) {
   NotificationService notifications;
   BusService running("org.freedesktop.Notifications", "/org/freedesktop/Notifications", &notifications);
@@ -196,7 +260,7 @@ TEST_F(ListActionsTest, AJobThatEndsUnseenIsToldOnTheDesktop) {
   EXPECT_EQ(notifications.notices.front().application.toStdString(), "Vidlark下载助手");
   EXPECT_EQ(notifications.notices.front().summary.toStdString(), "信息：");
   EXPECT_TRUE(notifications.notices.front().body.startsWith(
-      QString::fromUtf8("下载完成\n本次保存 1 个，已保存 0 个，失败 1 个")))
+      QString::fromUtf8("下载完成\n失败 1 个：再次开始下载会重试\n本次保存 1 个，已保存 0 个，失败 1 个")))
       << notifications.notices.front().body.toStdString();
   Messages().front()->close();
   ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 0; }));

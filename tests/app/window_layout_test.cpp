@@ -1,3 +1,4 @@
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -5,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 
+#include "util/code_page.h"
 #include "window_fixture.h"
 
 namespace vidlark::testing {
@@ -17,7 +20,8 @@ TEST_F(WindowTest, TitleIconAndBorder) {
   EXPECT_EQ(window->windowTitle().toStdString(), "Vidlark下载助手 ");
   EXPECT_EQ(window->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
   EXPECT_FALSE(window->windowIcon().availableSizes().isEmpty());
-  EXPECT_EQ(window->windowIcon().availableSizes().size(), 7) << "drawn for every size from 16 to 256: sharp at any scale";
+  EXPECT_EQ(window->windowIcon().availableSizes().size(), 7)
+      << "drawn for every size from 16 to 256: sharp at any scale";
   Qt::WindowFlags flags = window->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -93,13 +97,16 @@ TEST_F(WindowTest, TheDateBoxHoldsTheTimeOfCreation) {
 TEST_F(WindowTest, TheListColumnsAndLook) {
   auto* list = Child<QTableView>("超级列表框1");
   const char* headers[] = {"编号", "视频描述", "发布时间", "视频地址", "状态"};
-  const int widths[] = {40, 190, 125, 240, 80};
+  // Drawn 40, 190, 125, 240 and 80 wide; description and URL share what the list has beyond the fixed three.
+  const int widths[] = {40, 0, 125, 0, 80};
   const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,
                                       Qt::AlignHCenter};
   ASSERT_EQ(Model()->columnCount(), 5);
   for (int column = 0; column < 5; ++column) {
     EXPECT_EQ(Model()->headerData(column, Qt::Horizontal).toString().toStdString(), headers[column]);
-    EXPECT_EQ(list->columnWidth(column), widths[column]);
+    if (widths[column] != 0) {
+      EXPECT_EQ(list->columnWidth(column), widths[column]) << column;
+    }
     auto alignment = Model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
     EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, alignments[column]) << column;
   }
@@ -113,6 +120,41 @@ TEST_F(WindowTest, TheListColumnsAndLook) {
   EXPECT_FALSE(list->isSortingEnabled());
   EXPECT_EQ(list->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(list->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+TEST_F(WindowTest, TheColumnsShareTheListsWidthWithOrWithoutItsScrollbar) {
+  auto* list = Child<QTableView>("超级列表框1");
+  auto columnsWidth = [list] {
+    int sum = 0;
+    for (int column = 0; column < 5; ++column) sum += list->columnWidth(column);
+    return sum;
+  };
+  for (int rows : {0, 200}) {
+    for (int n = Rows(); n < rows; ++n) {
+      VideoRecord video;
+      video.description = Local("一段很长的视频描述") + std::to_string(n);
+      window->List().AddVideoRow(video);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return list->verticalScrollBar()->isVisible() == (rows > 0); }, 2s)) << rows;
+    ASSERT_TRUE(WaitUntil([&] { return columnsWidth() == list->viewport()->width(); }, 2s))
+        << rows << ": " << columnsWidth() << " of " << list->viewport()->width();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << rows;
+    // In the proportion they were drawn, give or take a pixel.
+    EXPECT_NEAR(list->columnWidth(1) * 240.0 / 190.0, list->columnWidth(3), 2.0) << rows;
+  }
+}
+
+TEST_F(WindowTest, ChineseThroughoutWhateverTheSystemsLanguage) {
+  auto* date = Child<QDateTimeEdit>("日期框1");
+  EXPECT_EQ(date->locale(), QLocale(QLocale::Chinese, QLocale::China));
+  ASSERT_NE(date->calendarWidget(), nullptr);
+  EXPECT_EQ(date->calendarWidget()->locale(), QLocale(QLocale::Chinese, QLocale::China)) << "its months and days too";
+  Child<QLineEdit>("编辑框1")->setText("abc");
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  QMessageBox* box = Messages().front();
+  ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+  EXPECT_EQ(box->button(QMessageBox::Ok)->text().toStdString(), "确定") << "Qt's own words in Chinese";
 }
 
 }  // namespace

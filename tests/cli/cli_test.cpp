@@ -56,7 +56,13 @@ TEST_F(CliTest, RefusesBadArgumentsWithOneLineAndStatusTwo) {
       {"--since", "yesterday", "1"},
       {"--service", "ftp://example.test", "1"},
       {"--service", "not a url", "1"},
-      {"--dir", PathArgument(elsewhere.path() / "missing"), "1"},
+      // The one check of the user ID, before anything is asked or made.
+      {"abc"},
+      {""},
+      {"../../etc"},
+      {"5&user_id=0"},
+      {"12/34"},
+      {"123456789012345678901"},
       {"--stop-at-saved", "0", "1"},
       {"--stop-at-saved", "many", "1"},
       {"--jobs", "0", "1"},
@@ -88,17 +94,17 @@ TEST_F(CliTest, PrintsEachRowOnceFinalAndTheMessageLast) {
   service.SetVideos({Video(1), second});
   service.SetMediaFault("2", MediaFault::NotFound);
   CliResult result = RunCli(Args({"123"}));
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.lines,
-            (std::vector<std::string>{
-                "   1  视频 1  2017-9-06 15:00:00  完成下载", "   2  视频 2  2017-9-05 14:03:27  下载失败",
-                "本次保存 1 个，已保存 0 个，失败 1 个  文件夹：" + UserFolder().string(), "下载完成"}));
+  EXPECT_EQ(result.exitCode, 3) << "finished, but a video failed: " << result.err;
+  EXPECT_EQ(result.lines, (std::vector<std::string>{
+                              "   1  视频 1  2017-9-06 15:00:00  完成下载",
+                              "   2  视频 2  2017-9-05 14:03:27  下载失败：服务器返回 HTTP 404",
+                              "本次保存 1 个，已保存 0 个，失败 1 个  文件夹：" + UserFolder().string(), "下载完成"}));
   EXPECT_EQ(FileNames(UserFolder()), (std::vector<std::string>{"视频 1_2017-9-06 15-00-00.MP4"}));
 
   // Again, verbose: the saved video is skipped without a request, and the URLs show.
   size_t mediaRequests = service.targets("/media/").size();
-  CliResult again = RunCli(Args({"--verbose", "123"}));
-  EXPECT_EQ(again.exitCode, 0);
+  CliResult again = RunCli(Args({"--verbose", " 123 "}));
+  EXPECT_EQ(again.exitCode, 3) << "a pasted ID with blanks around it is the same ID";
   ASSERT_EQ(again.lines.size(), 6u);
   EXPECT_TRUE(again.lines[4].starts_with("本次保存 0 个，已保存 1 个，失败 1 个  文件夹："));
   EXPECT_EQ(again.lines[1], "      " + service.MediaUrl("1"));
@@ -110,27 +116,91 @@ TEST_F(CliTest, JsonLinesAndExitStatusForEachEnd) {
   struct Case {
     const char* name;
     std::function<std::optional<std::string>(int)> list;
+    MediaFault media;
+    QStringList arguments;  // before the user ID; the fake service's and the folder's by default
     const char* outcome;
     const char* message;
+    std::string reason;  // of the end event: why the list ended the job
     int exitCode;
   };
+  TempFolder elsewhere;
+  std::ofstream(elsewhere.path() / "plain-file") << "x";
+  const QString closedPort = "http://127.0.0.1:" + QString::number(FreePort());
   const Case cases[] = {
-      {"last page", nullptr, "finished", "下载完成", 0},
-      {"no answer", [](int) { return std::string(); }, "failed", "下载失败", 1},
-      {"refused", [](int) { return std::string(R"({"status_code":8,"data":{"prompts":"用户不存在"}})"); }, "refused",
-       "用户不存在", 1},
+      {"all saved", nullptr, MediaFault::None, {}, "finished", "下载完成", "", 0},
+      {"some failed", nullptr, MediaFault::NotFound, {}, "finished", "下载完成", "", 3},
+      {"no answer",
+       nullptr,
+       MediaFault::None,
+       {"--service", closedPort},
+       "failed",
+       "下载失败",
+       "连接被拒绝 (" + closedPort.mid(7).toStdString() + ")",
+       1},
+      {"empty answer",
+       [](int) { return std::string(); },
+       MediaFault::None,
+       {},
+       "failed",
+       "下载失败",
+       "服务器返回了空的回答",
+       1},
+      {"not the list",
+       [](int) { return std::string("<html>502 Bad Gateway</html>"); },
+       MediaFault::None,
+       {},
+       "failed",
+       "",
+       "服务器返回的不是视频列表 (text/html)",
+       1},
+      {"refused",
+       [](int) { return std::string(R"({"status_code":8,"data":{"prompts":"用户不存在"}})"); },
+       MediaFault::None,
+       {},
+       "refused",
+       "用户不存在",
+       "",
+       1},
+      {"folder cannot be written",
+       nullptr,
+       MediaFault::None,
+       {"--dir", PathArgument(elsewhere.path() / "plain-file")},
+       "failed",
+       "",
+       "No such file or directory",
+       1},
   };
   service.SetVideos({Video(1)});
   for (const Case& c : cases) {
+    fs::remove_all(UserFolder());
     service.SetListOverride(c.list);
-    CliResult result = RunCli(Args({"--json", "123"}));
-    EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    service.SetMediaFault("1", c.media);
+    CliResult result = RunCli(Args(c.arguments + QStringList{"--json", "123"}));
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name << result.err;
     ASSERT_FALSE(result.lines.empty()) << c.name;
     QJsonObject end = JsonLine(result.lines.back());
     EXPECT_EQ(end["event"].toString(), "end") << c.name;
     EXPECT_EQ(end["outcome"].toString().toStdString(), c.outcome) << c.name;
-    EXPECT_EQ(end["message"].toString().toStdString(), c.message) << c.name;
+    if (std::string(c.name) == "folder cannot be written") {
+      EXPECT_EQ(end["message"].toString().toStdString(),
+                "无法写入文件夹：" + (elsewhere.path() / "plain-file" / Utf8Path("视频保存") / "123").string());
+    } else {
+      EXPECT_EQ(end["message"].toString().toStdString(), c.message) << c.name;
+    }
+    EXPECT_EQ(end["reason"].toString().toStdString(), c.reason) << c.name;
+    if (c.media == MediaFault::NotFound) {
+      EXPECT_EQ(JsonLine(result.lines.front())["reason"].toString().toStdString(), "服务器返回 HTTP 404");
+      EXPECT_EQ(end["failed"].toInt(), 1);
+    }
   }
+  service.SetMediaFault("1", MediaFault::None);
+
+  // The console says why on the line before the message.
+  CliResult plain = RunCli(Args({"--service", closedPort, "123"}));
+  ASSERT_GE(plain.lines.size(), 3u);
+  EXPECT_EQ(plain.lines[plain.lines.size() - 2], "连接被拒绝 (" + closedPort.mid(7).toStdString() + ")");
+  EXPECT_EQ(plain.lines.back(), "下载失败");
+
   service.SetListOverride(nullptr);
   CliResult result = RunCli(Args({"--json", "123"}));
   ASSERT_EQ(result.lines.size(), 2u);
@@ -143,8 +213,8 @@ TEST_F(CliTest, JsonLinesAndExitStatusForEachEnd) {
   EXPECT_EQ(video["status"].toString(), "saved");
   EXPECT_EQ(video["statusText"].toString().toStdString(), "完成下载");
   QJsonObject end = JsonLine(result.lines[1]);
-  EXPECT_EQ(end["saved"].toInt(), 0);
-  EXPECT_EQ(end["alreadySaved"].toInt(), 1) << "the first case saved it";
+  EXPECT_EQ(end["saved"].toInt(), 1);
+  EXPECT_EQ(end["alreadySaved"].toInt(), 0);
   EXPECT_EQ(end["failed"].toInt(), 0);
   EXPECT_EQ(end["folder"].toString().toStdString(), UserFolder().string());
 }
@@ -158,6 +228,15 @@ TEST_F(CliTest, SinceStopsAtTheFirstOlderVideo) {
   EXPECT_TRUE(result.lines[2].starts_with("本次保存 2 个，已保存 0 个，失败 0 个"));
   EXPECT_EQ(result.lines.back(), "下载完成");
   EXPECT_EQ(FileNames(UserFolder()).size(), 2u);
+}
+
+TEST_F(CliTest, MakesAMissingDirAsMkdirWould) {
+  service.SetVideos({Video(1)});
+  fs::path videos = folder.path() / "new-account" / "Videos";
+  CliResult result =
+      RunCli({"--service", QString::fromStdString(service.base()), "--dir", PathArgument(videos), "123"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(FileNames(videos / Utf8Path("视频保存") / "123").size(), 1u);
 }
 
 TEST_F(CliTest, SavesBelowTheCurrentFolderAndTakesTheServiceFromTheEnvironment) {
@@ -210,16 +289,19 @@ TEST(CliDemoTest, TheDemoCatalogueShowsEveryStatusAndMessage) {
                      PathArgument(folder.path())};
 
   CliResult result = RunCli(common + QStringList{"36180427593"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.exitCode, 3) << "the demo fails one video on purpose: " << result.err;
   std::map<std::string, int> statuses;
   std::set<std::string> descriptions;
+  std::set<std::string> reasons;
   for (const std::string& line : result.lines) {
     QJsonObject object = JsonLine(line);
     if (object["event"] != "video") continue;
     ++statuses[object["statusText"].toString().toStdString()];
     descriptions.insert(object["description"].toString().toStdString());
+    if (object.contains("reason")) reasons.insert(object["reason"].toString().toStdString());
   }
   EXPECT_EQ(statuses, (std::map<std::string, int>{{"完成下载", 49}, {"下载失败", 1}}));
+  EXPECT_EQ(reasons, (std::set<std::string>{"服务器返回 HTTP 404"}));
   EXPECT_EQ(descriptions.count("今天开心吗  一起去公园"), 1u) << "the \"?\" and the emoji are gone";
   EXPECT_EQ(descriptions.count("无视频描述"), 1u);
   EXPECT_EQ(JsonLine(result.lines.back())["message"].toString().toStdString(), "下载完成");

@@ -26,14 +26,16 @@ class JobTest : public ::testing::Test {
     settings.programFolder = program.path();
     settings.control = &control;
     settings.media.stallLimit = std::chrono::seconds(2);
-    // The Parts' own failure handling, without the retries; their tests set them.
+    // Failures as they come, without the retries; the retry tests set them.
     settings.retryWaits.clear();
-    // The Parts' own order: each file saved before the next video; parallel tests set more.
+    // Each file saved before the next video is looked at; the parallel tests set more.
     settings.parallelDownloads = 1;
+    // The front-ends make the user's folder before the job starts.
+    UserFolder();
   }
   void TearDown() override { SetClockLocaleReader(nullptr); }
 
-  // The window creates these at each start; the job creates no folder.
+  // The front-ends create these at each start; the job creates no folder.
   std::filesystem::path UserFolder(const std::string& userId = "123") {
     std::filesystem::path folder = program.path() / std::filesystem::path(u8"视频保存") /
                                    std::filesystem::path(std::u8string(userId.begin(), userId.end()));

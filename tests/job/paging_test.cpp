@@ -1,9 +1,12 @@
+#include "job/user_id.h"
 #include "job_fixture.h"
 #include "json/script_engine.h"
 #include "util/code_page.h"
 
 namespace vidlark::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Calls = std::vector<std::string>;
 
@@ -14,25 +17,30 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
     bool filter;
     Calls ending;
     JobOutcome outcome;
+    std::string reason;  // why the list ended the job, when it is to blame
   };
   const Case cases[] = {
-      {"last page", nullptr, false, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished},
+      {"last page", nullptr, false, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished, ""},
       {"empty body",
        [](int) { return std::string(); },
        false,
        {"caption 开始下载", "message 信息：|下载失败"},
-       JobOutcome::Failed},
+       JobOutcome::Failed,
+       "服务器返回了空的回答"},
       {"service refuses",
        [](int) { return std::string(R"({"status_code":8,"data":{"prompts":"用户不存在"}})"); },
        false,
        {"caption 开始下载", "message 信息：|用户不存在"},
-       JobOutcome::Refused},
+       JobOutcome::Refused,
+       ""},
+      // Not the service refusing: something else answered, and the job failed.
       {"not json",
        [](int) { return std::string("<html>error</html>"); },
        false,
        {"caption 开始下载", "message 信息：|"},
-       JobOutcome::Refused},
-      {"older video", nullptr, true, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished},
+       JobOutcome::Failed,
+       "服务器返回的不是视频列表 (text/html)"},
+      {"older video", nullptr, true, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished, ""},
   };
   for (const Case& c : cases) {
     RecordingWindow fresh;
@@ -45,6 +53,7 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
     ASSERT_GE(calls.size(), 2u) << c.name;
     EXPECT_EQ((Calls{calls[calls.size() - 2], calls.back()}), c.ending) << c.name;
     EXPECT_EQ(fresh.messages().size(), 1u) << c.name;
+    EXPECT_EQ(GbkToUtf8(ReasonText(fresh.summary().endReason)), c.reason) << c.name;
   }
 }
 
@@ -68,21 +77,65 @@ TEST_F(JobTest, RequestsPagesWithOffsetCountUserAndMaxTime) {
   EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载完成"}));
 }
 
-TEST_F(JobTest, SendsTheUserIdAsTyped) {
+TEST_F(JobTest, TakesOnlyAUserIdOfDigitsBeforeAnythingElse) {
   struct Case {
-    const char* typed;
-    const char* query;
+    std::string typed;
+    const char* sent;  // nullptr: refused
   };
-  // A space cannot stand in a request line; it goes out percent-encoded and the
-  // service reads back exactly what was typed.
-  for (Case c : {Case{"12 ab", "user_id=12%20ab&"}, Case{"", "user_id=&"}, Case{"abc", "user_id=abc&"}}) {
+  const Case cases[] = {
+      {"123", "123"},
+      {" \t4567 \r\n", "4567"},  // blanks a paste brings along
+      {"\u3000"
+       "89\u3000",
+       "89"},  // the full-width space too
+      {"12345678901234567890", "12345678901234567890"},
+      {"123456789012345678901", nullptr},  // 21 digits
+      {std::string(300, '9'), nullptr},
+      {"", nullptr},
+      {"   ", nullptr},
+      {"../../etc", nullptr},
+      {"5&user_id=0", nullptr},
+      {"abc", nullptr},
+      {"12/34", nullptr},
+      {"12 34", nullptr},
+      {"\uff11\uff12\uff13", nullptr},  // full-width digits
+  };
+  service.SetListOverride([](int) { return std::string(R"({"status_code":0,"extra":{"has_more":false}})"); });
+  for (const Case& c : cases) {
     RecordingWindow fresh;
     settings.userId = Local(c.typed);
-    service.SetListOverride([](int) { return std::string(R"({"status_code":0,"extra":{"has_more":false}})"); });
-    DownloadWorker(fresh, settings);
-    std::string last = service.targets("/share/load_videos/").back();
-    EXPECT_NE(last.find(c.query), std::string::npos) << last;
+    EXPECT_EQ(CheckedUserId(settings.userId).has_value(), c.sent != nullptr) << c.typed;
+    if (c.sent != nullptr) UserFolder(c.sent);
+    std::vector<std::string> before = FileNames(program.path() / fs::path(u8"视频保存"));
+    size_t requests = service.requests().size();
+    JobOutcome outcome = DownloadWorker(fresh, settings);
+    if (c.sent == nullptr) {
+      EXPECT_EQ(outcome, JobOutcome::Refused) << c.typed;
+      EXPECT_EQ(fresh.messages(), std::vector<std::string>{"用户ID应为1到20位数字"}) << c.typed;
+      EXPECT_EQ(service.requests().size(), requests) << c.typed << ": nothing is asked";
+      EXPECT_EQ(FileNames(program.path() / fs::path(u8"视频保存")), before) << c.typed << ": nothing is made";
+    } else {
+      EXPECT_EQ(outcome, JobOutcome::Finished) << c.typed;
+      EXPECT_EQ(service.targets("/share/load_videos/").back(),
+                std::string("/share/load_videos/?offset=0&count=21&user_id=") + c.sent + "&max_time=0");
+    }
   }
+}
+
+TEST_F(JobTest, NetworkTextNeverAddsAParameterOrASegment) {
+  service.SetListOverride([](int n) -> std::optional<std::string> {
+    if (n == 0) {
+      return std::string(R"({"status_code":0,"extra":{"has_more":true,"max_time":"1&user_id=0 #x"},)"
+                         R"("data":{"items":[{"id":"../../load_videos/?user_id=0"},{"id":".."}]}})");
+    }
+    return std::string(R"({"status_code":0,"extra":{"has_more":false}})");
+  });
+  RunJob();
+  auto lists = service.targets("/share/load_videos/");
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[1], "/share/load_videos/?offset=21&count=21&user_id=123&max_time=1%26user_id%3D0%20%23x");
+  EXPECT_EQ(service.targets("/share/video/"),
+            (std::vector<std::string>{"/share/video/..%2F..%2Fload_videos%2F%3Fuser_id%3D0/", "/share/video/%2E%2E/"}));
 }
 
 TEST_F(JobTest, EchoesMaxTimeEvenWhenMissing) {
@@ -100,10 +153,11 @@ TEST_F(JobTest, EchoesMaxTimeEvenWhenMissing) {
   EXPECT_EQ(window.rowCount(), 0);
 }
 
-TEST_F(JobTest, UnreachableServiceEndsWithFailure) {
+TEST_F(JobTest, UnreachableServiceEndsWithFailureAndSaysWhy) {
   settings.serviceUrl = "http://127.0.0.1:1";
   RunJob();
   EXPECT_EQ(window.calls(), (Calls{"caption 开始下载", "message 信息：|下载失败"}));
+  EXPECT_EQ(GbkToUtf8(ReasonText(window.summary().endReason)), "连接被拒绝 (127.0.0.1:1)");
 }
 
 TEST_F(JobTest, ShowsTheServicesPromptAsItWroteIt) {
@@ -120,6 +174,7 @@ TEST_F(JobTest, EndlessPagingIsBounded) {
   RunJob();
   EXPECT_EQ(service.targets("/share/load_videos/").size(), 5u);
   EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载失败"}));
+  EXPECT_EQ(window.summary().endReason.kind, FailureReason::Kind::TooManyPages);
 }
 
 TEST_F(JobTest, AJobMakesNoMoreEnginesThanThreads) {

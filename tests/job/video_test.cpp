@@ -1,4 +1,5 @@
 #include "job_fixture.h"
+#include "support/read_only_folder.h"
 #include "util/code_page.h"
 
 namespace vidlark::testing {
@@ -203,11 +204,44 @@ TEST_F(JobTest, SavesANameNearTheLengthLimit) {
   EXPECT_EQ(names[0].size(), 255u);
 }
 
-TEST_F(JobTest, MissingUserFolderFails) {
+TEST_F(JobTest, AFolderThatCannotBeWrittenEndsTheJobBeforeAnyRequest) {
   service.SetVideos({Video(1)});
-  RunJob();  // nobody created 视频保存/123
-  EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
-  EXPECT_FALSE(fs::exists(program.path() / fs::path(u8"视频保存")));
+  struct Case {
+    const char* name;
+    std::string userId;
+    std::function<void(const fs::path&)> spoil;  // makes the user's folder unwritable
+    const char* reason;
+  };
+  std::unique_ptr<ReadOnlyFolder> readOnly;
+  const Case cases[] = {
+      {"missing", "404", [](const fs::path&) {}, "No such file or directory"},
+      {"a file in its place", "405", [](const fs::path& folder) { std::ofstream(folder) << "x"; }, "Not a directory"},
+      {"read-only", "406",
+       [&readOnly](const fs::path& folder) {
+         fs::create_directories(folder);
+         readOnly = std::make_unique<ReadOnlyFolder>(folder);
+       },
+       geteuid() == 0 ? "Read-only file system" : "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    RecordingWindow fresh;
+    settings.userId = c.userId;
+    fs::path folder = program.path() / fs::path(u8"视频保存") / c.userId;
+    c.spoil(folder);
+    if (readOnly && !readOnly->made()) {
+      std::fprintf(stderr, "note: root may not mount here, so no read-only folder to test with\n");
+      continue;
+    }
+    size_t requests = service.requests().size();
+    EXPECT_EQ(DownloadWorker(fresh, settings), JobOutcome::Failed) << c.name;
+    EXPECT_EQ(fresh.messages(), std::vector<std::string>{"无法写入文件夹：" + folder.string()}) << c.name;
+    EXPECT_EQ(GbkToUtf8(ReasonText(fresh.summary().endReason)), c.reason) << c.name;
+    EXPECT_EQ(service.requests().size(), requests) << c.name << ": nothing is asked";
+    EXPECT_EQ(fresh.rowCount(), 0) << c.name;
+  }
+  readOnly.reset();
+  EXPECT_EQ(FileNames(program.path() / fs::path(u8"视频保存") / "406"), std::vector<std::string>{})
+      << "nothing was written";
 }
 
 }  // namespace

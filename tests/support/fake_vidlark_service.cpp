@@ -19,7 +19,9 @@ FakeVidlarkService::FakeVidlarkService() {
   server_.server().Get("/share/load_videos/", [this, record](const httplib::Request& req, httplib::Response& res) {
     record(req);
     if (Spoil(req, res)) return;
-    res.set_content(ListBody(req), "application/json; charset=utf-8");
+    std::string body = ListBody(req);
+    // An override may stand for an error page of a proxy or a web server.
+    res.set_content(body, body.starts_with("<") ? "text/html" : "application/json; charset=utf-8");
   });
   server_.server().Get(R"(/share/video/(.*)/)", [this, record](const httplib::Request& req, httplib::Response& res) {
     record(req);

@@ -1,13 +1,54 @@
-#include "app/status_delegate.h"
+#include "app/list_delegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "app/video_list_model.h"
 
 namespace vidlark::app {
 
-void StatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QColor FailedRowColour(const QPalette& palette) {
+  return palette.color(QPalette::Base).lightness() >= 128 ? QColor(0xb0, 0x1c, 0x1c) : QColor(0xff, 0x8a, 0x80);
+}
+
+bool CellTextIsCut(const QStyleOptionViewItem& option) {
+  if (option.text.isEmpty()) return false;
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  // The margins the style leaves on either side of an item's text.
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+  return option.fontMetrics.horizontalAdvance(option.text) > text.width() - 2 * margin;
+}
+
+void ListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  if (index.data(VideoListModel::FailedRole).toBool()) {
+    option->palette.setColor(QPalette::Text, FailedRowColour(option->palette));
+  }
+}
+
+bool ListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || !index.isValid()) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  // The model's own tooltip (why a row failed) comes first.
+  QString tip = index.data(Qt::ToolTipRole).toString();
+  if (tip.isEmpty()) {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (CellTextIsCut(cell)) tip = cell.text;
+  }
+  if (tip.isEmpty()) return QStyledItemDelegate::helpEvent(event, view, option, index);
+  QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+  return true;
+}
+
+void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QVariant wait = index.data(VideoListModel::RetryWaitRole);
   QVariant progress = index.data(VideoListModel::ProgressRole);
   if (!wait.isValid() && !progress.isValid()) {

@@ -1,0 +1,72 @@
+#include "job/failure_reason.h"
+
+#include <system_error>
+
+#include "util/code_page.h"
+
+namespace vidlark {
+namespace {
+
+Text Where(const NoAnswer& failure) { return failure.where.empty() ? Text() : " (" + failure.where + ")"; }
+
+Text NoAnswerText(const NoAnswer& failure) {
+  using Kind = NoAnswer::Kind;
+  switch (failure.kind) {
+    case Kind::None: return Text();
+    case Kind::HostNotFound: return Local("找不到服务器") + Where(failure);
+    case Kind::ProxyNotFound: return Local("找不到代理服务器") + Where(failure);
+    case Kind::Refused: return Local("连接被拒绝") + Where(failure);
+    case Kind::Unreachable: return Local("无法连接") + Where(failure);
+    case Kind::ProxyFailed: return Local("代理服务器无法连接") + Where(failure);
+    case Kind::TlsFailed: return Local("安全连接 (TLS) 失败") + Where(failure);
+    case Kind::Certificate: return Local("服务器证书不可信") + Where(failure);
+    case Kind::TimedOut: return Local("服务器无回应，已超时") + Where(failure);
+    case Kind::Broken: return Local("连接中断") + Where(failure);
+    case Kind::TooLarge: return Local("回答过大") + Where(failure);
+    case Kind::Other: break;
+  }
+  // libcurl's own words, ASCII, where no word of ours fits.
+  return Local("无回应：") + failure.detail;
+}
+
+}  // namespace
+
+Text SystemErrorText(int error) {
+  std::string words = std::system_category().message(error);
+#ifdef _WIN32
+  return words;  // the ANSI code page's own
+#else
+  return Utf8ToGbk(words);
+#endif
+}
+
+Text ReasonText(const FailureReason& reason) {
+  using Kind = FailureReason::Kind;
+  switch (reason.kind) {
+    case Kind::None: return Text();
+    case Kind::NoAnswer: return NoAnswerText(reason.noAnswer);
+    case Kind::HttpStatus: return Local("服务器返回 HTTP ") + std::to_string(reason.status);
+    case Kind::CutShort:
+      if (reason.expected == 0) return Local("下载中断：收到 ") + std::to_string(reason.received) + Local(" 字节");
+      return Local("下载中断：收到 ") + std::to_string(reason.received) + " / " + std::to_string(reason.expected) +
+             Local(" 字节");
+    case Kind::EmptyFile: return Local("不是视频：服务器返回了空文件");
+    case Kind::NoMediaUrl: return Local("列表中没有视频地址");
+    case Kind::NoPublishTime: return Local("分享页上没有发布时间");
+    case Kind::WriteFailed: return Local("无法写入文件：") + SystemErrorText(reason.systemError);
+    case Kind::NameTaken: return Local("文件名已被另一个视频占用");
+    case Kind::NotAList: {
+      Text what = reason.status != 0 && (reason.status < 200 || reason.status > 299)
+                      ? "HTTP " + std::to_string(reason.status) + (reason.contentType.empty() ? "" : ", ")
+                      : Text();
+      what += reason.contentType.empty() && what.empty() ? Local("无类型") : Text(reason.contentType);
+      return Local("服务器返回的不是视频列表 (") + what + ")";
+    }
+    case Kind::EmptyList: return Local("服务器返回了空的回答");
+    case Kind::TooManyPages: return Local("视频列表没有尽头，已停止翻页");
+    case Kind::FolderNotWritable: return SystemErrorText(reason.systemError);
+  }
+  return Text();
+}
+
+}  // namespace vidlark

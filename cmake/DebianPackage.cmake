@@ -1,7 +1,8 @@
 # The Debian package that `cpack` makes from the install rules (scripts/package
 # builds it): vidlark and vidlark-cli under /usr, with what the desktop needs.
 # Its dependencies are Debian's own: the libraries found by dpkg-shlibdeps,
-# Qt's platform plugins, certificates for HTTPS and a font with Chinese glyphs.
+# Qt's platform plugins and its Chinese translations, xdg-utils to open videos
+# and folders, certificates for HTTPS and a font with Chinese glyphs.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vidlark)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -14,7 +15,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vidlark developers <developers@vidlark.
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ca-certificates, fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-translations-l10n, xdg-utils, ca-certificates, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Below the summary; CPack indents each line as the control file wants.
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION

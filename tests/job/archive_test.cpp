@@ -258,6 +258,7 @@ TEST_F(ArchiveTest, AFullDiskEndsTheJob) {
   EXPECT_EQ(outcome, JobOutcome::Failed);
   EXPECT_EQ(window.status(0), VideoStatus::SavedNow);
   EXPECT_EQ(window.status(1), VideoStatus::Failed);
+  EXPECT_EQ(window.reason(1), "无法写入文件：No space left on device");
   EXPECT_EQ(window.rowCount(), 2) << "no further video is looked at";
   EXPECT_EQ(Count().media, 2u);
   EXPECT_EQ(window.messages(), (std::vector<std::string>{"磁盘已满，下载已停止。请腾出空间后再试"}));
@@ -270,6 +271,7 @@ TEST_F(ArchiveTest, AFullDiskEndsTheJob) {
   SetWriteFaultForTesting(std::nullopt);
   EXPECT_EQ(again.status(1), VideoStatus::Failed);
   EXPECT_EQ(again.status(2), VideoStatus::Failed);
+  EXPECT_EQ(again.reason(2), "无法写入文件：Input/output error");
 }
 
 TEST(FileTimes, OnlyTimesAFileCanHold) {

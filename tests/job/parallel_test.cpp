@@ -67,6 +67,32 @@ TEST_F(ParallelTest, RowsInListOrderAndTheEndAfterTheLastDownload) {
   for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(added[i], "row " + std::to_string(i));
 }
 
+TEST_F(ParallelTest, ARowWaitingForAFreeDownloadSaysSo) {
+  settings.parallelDownloads = 2;
+  service.SetVideos(SlowVideos(5));
+  std::thread job([this] { RunJob(); });
+  // The job lists the next video while both downloads run: that row waits, and nothing of it is fetched.
+  bool waitingWhileTwoRun = WaitUntil([this] {
+    int waiting = 0;
+    int downloading = 0;
+    for (int row = 0; row < window.rowCount(); ++row) {
+      if (window.status(row) == VideoStatus::Waiting && window.progress(row).received == 0) ++waiting;
+      if (window.status(row) == VideoStatus::Downloading) ++downloading;
+    }
+    return waiting == 1 && downloading == 2;
+  });
+  job.join();
+  EXPECT_TRUE(waitingWhileTwoRun);
+  for (int row = 0; row < 5; ++row) {
+    Calls statuses;
+    for (const std::string& call : window.calls()) {
+      std::string prefix = "cell " + std::to_string(row) + " 4 ";
+      if (call.starts_with(prefix)) statuses.push_back(call.substr(prefix.size()));
+    }
+    EXPECT_EQ(statuses, (Calls{"等待下载", "正在下载", "完成下载"})) << row;
+  }
+}
+
 TEST_F(ParallelTest, APauseHoldsEveryDownload) {
   service.SetVideos(SlowVideos(6));
   UserFolder();

@@ -108,9 +108,11 @@ TEST_F(JobTest, MissingPartsOfAVideo) {
   const std::string noTime = GbkToUtf8(TimestampToText(""));  // the epoch in the machine's local time
   EXPECT_EQ(window.cell(0, ListColumn::PublishTime), noTime);
   EXPECT_EQ(window.cell(0, ListColumn::Status), "下载失败");
+  EXPECT_EQ(window.reason(0), "分享页上没有发布时间");
   // Without a media URL nothing can be saved.
   EXPECT_EQ(window.cell(1, ListColumn::VideoUrl), "");
   EXPECT_EQ(window.cell(1, ListColumn::Status), "下载失败");
+  EXPECT_EQ(window.reason(1), "列表中没有视频地址");
   EXPECT_TRUE(FileNames(folder).empty());
 }
 
@@ -166,6 +168,11 @@ TEST_F(JobTest, FailedDownloadsLeaveNoFileAndAreTriedAgain) {
   RunJob();
   ASSERT_EQ(window.rowCount(), 4);
   for (int row = 0; row < 4; ++row) EXPECT_EQ(window.cell(row, ListColumn::Status), "下载失败") << row;
+  // Each says why: the 16 bytes of each body came, of 100016 announced.
+  EXPECT_EQ(window.reason(0), "服务器返回 HTTP 404");
+  EXPECT_EQ(window.reason(1), "下载中断：收到 16 / 100016 字节");
+  EXPECT_EQ(window.reason(2), "不是视频：服务器返回了空文件");
+  EXPECT_EQ(window.reason(3), "下载中断：收到 16 / 100016 字节");
   EXPECT_TRUE(FileNames(folder).empty()) << "no file, final or temporary, is left behind";
 
   for (const char* id : {"1", "2", "3", "4"}) service.SetMediaFault(id, MediaFault::None);

@@ -77,7 +77,7 @@ void RecordingWindow::SetStartButtonCaption(const Text& caption) {
 std::int32_t RecordingWindow::AddVideoRow(const VideoRecord& video) {
   std::lock_guard lock(mutex_);
   auto row = static_cast<std::int32_t>(rows_.size());
-  rows_.push_back(Row{{}, video.status});
+  rows_.push_back(Row{{}, video.status, video.failure});
   calls_.push_back("row " + std::to_string(row));
   RecordCell(row, ListColumn::Number, std::to_string(row + 1));
   RecordCell(row, ListColumn::Description, video.description);
@@ -93,9 +93,18 @@ void RecordingWindow::SetVideoStatus(const VideoRecord& video) {
   const std::int32_t row = video.row;
   const VideoStatus status = video.status;
   std::lock_guard lock(mutex_);
-  if (row >= 0 && row < static_cast<std::int32_t>(rows_.size())) rows_[static_cast<size_t>(row)].status = status;
+  if (row >= 0 && row < static_cast<std::int32_t>(rows_.size())) {
+    rows_[static_cast<size_t>(row)].status = status;
+    rows_[static_cast<size_t>(row)].failure = video.failure;
+  }
   RecordCell(row, ListColumn::Status, StatusText(status));
   changed_.notify_all();
+}
+
+std::string RecordingWindow::reason(int row) const {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  return GbkToUtf8(ReasonText(rows_[static_cast<size_t>(row)].failure));
 }
 
 void RecordingWindow::RecordCell(std::int32_t row, ListColumn column, const Text& text) {

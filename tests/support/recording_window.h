@@ -28,6 +28,8 @@ class RecordingWindow : public JobWindow {
   // Cell text as UTF-8.
   std::string cell(int row, ListColumn column) const;
   VideoStatus status(int row) const;
+  // Why the row failed, in words (UTF-8); empty while it has not.
+  std::string reason(int row) const;
   // The counts the job gave just before its final message.
   JobSummary summary() const;
   int rowCount() const;
@@ -48,6 +50,7 @@ class RecordingWindow : public JobWindow {
   struct Row {
     std::map<ListColumn, Text> cells;
     VideoStatus status = VideoStatus::Downloading;
+    FailureReason failure;
   };
   void RecordCell(std::int32_t row, ListColumn column, const Text& text);
 

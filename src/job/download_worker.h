@@ -24,7 +24,8 @@ struct JobSettings {
   // Scheme and host of the service, e.g. "https://www.vidlark.com".
   Text serviceUrl;
   // The user ID as typed when the job started: every list page and every file
-  // of the job uses it, whatever is typed meanwhile.
+  // of the job uses it, whatever is typed meanwhile. The job takes it only as
+  // CheckedUserId does; the front-ends check it before they make its folder.
   Text userId;
   // The folder that holds the program; files go below "视频保存" in it.
   std::filesystem::path programFolder;
@@ -47,10 +48,12 @@ struct JobSettings {
 // How a job ended, for front-ends that act on it (an exit status, say); the
 // user reads the same outcome in the final message.
 enum class JobOutcome {
-  Finished,  // "下载完成": the last page was reached, or a video older than the chosen day
-  Failed,    // "下载失败" (no answer for a list page, or the page bound was reached), the
-             // user's folder in use by another job, or the disk full
-  Refused,   // the service's own prompt: a status code other than 0
+  Finished,  // "下载完成": the last page was reached, or a video older than the chosen day;
+             // videos may have failed one by one (the summary counts them)
+  Failed,    // "下载失败" (no answer for a list page, or the page bound was reached), a list
+             // answer that is not the service's list, the user's folder in use by another
+             // job or not writable, or the disk full
+  Refused,   // the service's own prompt: a status code other than 0; or a user ID that is none
   Cancelled  // the control was cancelled before the job ended by itself
 };
 

@@ -42,9 +42,10 @@ class JobWindow {
   // time text, media URL and status), repaints the list at once and scrolls it
   // to its last row. Returns the row's index, counted from 0.
   virtual std::int32_t AddVideoRow(const VideoRecord& video) = 0;
-  // The status of the video's row (`video.row`) changed to `video.status`,
-  // from Downloading to a final one. `video.path` is its file's final path
-  // (the name may have changed since the row was added).
+  // The status of the video's row (`video.row`) changed to `video.status`:
+  // from Waiting to Downloading when its transfer starts, or to a final one.
+  // `video.path` is its file's final path (the name may have changed since the
+  // row was added); `video.failure` says why a Failed one failed.
   virtual void SetVideoStatus(const VideoRecord& video) = 0;
 
   // How far the file of `row` has got while it downloads. Called often from

@@ -80,18 +80,25 @@ std::string ContentTypeOf(const Text& headers) {
   return std::string(TrimSpaces(type));
 }
 
+// Why a request brought nothing to use: no answer, or an error status. No
+// reason when it was answered with success.
+FailureReason RequestFailure(const DownloadJob::Fetched& fetched) {
+  FailureReason reason;
+  if (fetched.failure) {
+    reason = FailureReason::Of(FailureReason::Kind::NoAnswer);
+    reason.noAnswer = fetched.failure;
+  } else if (fetched.status < 200 || fetched.status > 299) {
+    reason = FailureReason::Of(FailureReason::Kind::HttpStatus);
+    reason.status = fetched.status;
+  }
+  return reason;
+}
+
 // Why a list page that is not the service's list ended the job.
 FailureReason ListPageFailure(const DownloadJob::Fetched& page) {
-  if (page.failure) {
-    FailureReason reason = FailureReason::Of(FailureReason::Kind::NoAnswer);
-    reason.noAnswer = page.failure;
-    return reason;
-  }
   if (page.body.empty()) {
-    if (page.status >= 200 && page.status <= 299) return FailureReason::Of(FailureReason::Kind::EmptyList);
-    FailureReason reason = FailureReason::Of(FailureReason::Kind::HttpStatus);
-    reason.status = page.status;
-    return reason;
+    FailureReason failed = RequestFailure(page);
+    return failed ? failed : FailureReason::Of(FailureReason::Kind::EmptyList);
   }
   FailureReason reason = FailureReason::Of(FailureReason::Kind::NotAList);
   reason.status = page.status;
@@ -347,14 +354,9 @@ std::optional<VideoRecord> DownloadJob::CompleteFromSharePage(VideoRecord video)
   // it is listed, but not saved, so that the next run tries again.
   if (video.publishSeconds) {
     video.path = FilePath(video, Text());
-  } else if (fetched.failure) {
-    video.failure = FailureReason::Of(FailureReason::Kind::NoAnswer);
-    video.failure.noAnswer = fetched.failure;
-  } else if (fetched.status < 200 || fetched.status > 299) {
-    video.failure = FailureReason::Of(FailureReason::Kind::HttpStatus);
-    video.failure.status = fetched.status;
   } else {
-    video.failure = FailureReason::Of(FailureReason::Kind::NoPublishTime);
+    FailureReason failed = RequestFailure(fetched);
+    video.failure = failed ? failed : FailureReason::Of(FailureReason::Kind::NoPublishTime);
   }
   return video;
 }

@@ -131,6 +131,8 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome, c
   // The end comes after the last download has ended; a disk that filled up
   // meanwhile is what ended the job.
   if (pool_) pool_->WaitForAll();
+  // When the message shows, everything saved is on the disk for good.
+  if (archive_) archive_->Flush();
   Text shown = message;
   if (DiskFull()) {
     shown = T().diskFull;
@@ -224,8 +226,7 @@ std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
     lock_.reset();  // no lock to be had here (a read-only folder): nothing of others' is touched
   }
   if (lock_) RemoveLeftoverTemporaryFiles(userFolder_);
-  archive_ = UserArchive(userFolder_);
-  archive_.CompactIfWorthIt();
+  archive_ = std::make_unique<ArchiveWriter>(userFolder_);
   nameRules_ = NameRulesFor(userFolder_);
   return std::nullopt;
 }
@@ -319,9 +320,8 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
 }
 
 bool DownloadJob::CompleteFromArchive(VideoRecord& video) {
-  std::lock_guard lock(shared_);
-  const ArchivedVideo* archived = archive_.Find(video.id);
-  if (archived == nullptr) return false;
+  std::optional<ArchivedVideo> archived = archive_->Find(video.id);
+  if (!archived) return false;
   std::filesystem::path path =
       userFolder_ / std::filesystem::path(std::u8string(archived->file.begin(), archived->file.end()));
   // The file on disk is the truth: one that is gone is fetched again.
@@ -397,7 +397,7 @@ DownloadJob::Flow DownloadJob::CountSaved(bool alreadySaved) {
   return Flow::Continue;
 }
 
-void DownloadJob::RememberLocked(const VideoRecord& video, std::uint64_t size) {
+void DownloadJob::Remember(const VideoRecord& video, std::uint64_t size) {
   ArchivedVideo archived;
   archived.id = video.id;
   archived.file = FileNameUtf8(video.path);
@@ -405,7 +405,7 @@ void DownloadJob::RememberLocked(const VideoRecord& video, std::uint64_t size) {
   archived.publishSeconds = video.publishSeconds.value_or(0);
   archived.description = video.description;
   archived.publishTimeText = video.publishTimeText;
-  archive_.Record(archived);
+  archive_->Record(archived);
 }
 
 bool DownloadJob::DiskFull() {
@@ -421,10 +421,11 @@ DownloadJob::NameClaim DownloadJob::ClaimName(VideoRecord& video) {
   for (bool distinct : {false, true}) {
     auto claimed = claimed_.find(video.path);
     if (claimed == claimed_.end() && !FileExists(video.path)) break;
-    const Text* owner = claimed != claimed_.end() ? &claimed->second : archive_.OwnerOf(FileNameUtf8(video.path));
-    if (owner == nullptr || *owner == video.id) {
+    std::optional<Text> owner =
+        claimed != claimed_.end() ? std::optional(claimed->second) : archive_->OwnerOf(FileNameUtf8(video.path));
+    if (!owner || *owner == video.id) {
       std::error_code ignored;
-      if (owner == nullptr) RememberLocked(video, std::filesystem::file_size(video.path, ignored));
+      if (!owner) Remember(video, std::filesystem::file_size(video.path, ignored));
       return NameClaim::AlreadySaved;
     }
     if (distinct) return NameClaim::Taken;
@@ -477,10 +478,12 @@ void DownloadJob::Download(VideoRecord video) {
   {
     std::lock_guard lock(shared_);
     // Only once the file is whole on the disk under its name.
-    if (finished && saved.outcome == SaveOutcome::Saved) RememberLocked(video, saved.size);
     claimed_.erase(video.path);
     if (saved.diskFull) diskFull_ = true;
   }
+  // Only once the file is whole on the disk under its name; the archive makes
+  // the name and the line durable in its next batch.
+  if (finished && saved.outcome == SaveOutcome::Saved) Remember(video, saved.size);
   if (!finished || saved.outcome == SaveOutcome::Cancelled) return;
   video.failure = saved.reason;
   Settle(video, saved.outcome == SaveOutcome::Saved ? VideoStatus::SavedNow : VideoStatus::Failed);

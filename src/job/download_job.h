@@ -8,10 +8,10 @@
 #include <mutex>
 #include <optional>
 
+#include "job/archive_writer.h"
 #include "job/download_pool.h"
 #include "job/download_worker.h"
 #include "job/file_name.h"
-#include "job/user_archive.h"
 #include "job/video_record.h"
 #include "json/json_document.h"
 
@@ -68,8 +68,8 @@ class DownloadJob {
   bool Settle(VideoRecord& video, VideoStatus status);
   // Counts saved videos in a row, in list order; ends the job after enough.
   Flow CountSaved(bool alreadySaved);
-  // The archive learns a video whose file has its final name; `shared_` held.
-  void RememberLocked(const VideoRecord& video, std::uint64_t size);
+  // The archive learns a video whose file has its final name.
+  void Remember(const VideoRecord& video, std::uint64_t size);
   bool DiskFull();
   std::filesystem::path FilePath(const VideoRecord& video, const Text& idPart) const;
   // A web request, tried again as the retry policy says.
@@ -93,7 +93,8 @@ class DownloadJob {
   JobOutcome outcome_ = JobOutcome::Cancelled;
   // Shared with the downloads under `shared_`.
   std::mutex shared_;
-  UserArchive archive_;
+  // Its own lock; made once the folder is taken.
+  std::unique_ptr<ArchiveWriter> archive_;
   // When each host that asked for a wait may be asked again.
   std::map<std::string, std::chrono::steady_clock::time_point> hostFreeAt_;
   // Names whose downloads are under way, and their videos' ids.

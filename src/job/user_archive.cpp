@@ -111,22 +111,31 @@ const Text* UserArchive::OwnerOf(const std::string& file) const {
 
 bool UserArchive::Record(const ArchivedVideo& video) {
   if (video.id.empty() || !IsPlainFileName(video.file)) return false;
-  bool written = false;
-  if (!path_.empty()) {
-    // A line cut short by a crash gets its end, so that it spoils no other.
-    std::string bytes = (endsWithNewline_ ? "" : "\n") + WriteLine(video);
-    written = AppendAndSync(path_, bytes);
-    if (written) {
-      endsWithNewline_ = true;
-      ++lines_;
-    }
-  }
+  bool written = Append({video});
   // Known for the rest of the job even when the file could not take it.
   Learn(video);
   return written;
 }
 
+bool UserArchive::Append(const std::vector<ArchivedVideo>& videos) {
+  if (path_.empty()) return false;
+  // A line cut short by a crash gets its end, so that it spoils no other.
+  std::string bytes = endsWithNewline_ ? "" : "\n";
+  std::size_t lines = 0;
+  for (const ArchivedVideo& video : videos) {
+    if (video.id.empty() || !IsPlainFileName(video.file)) continue;
+    bytes += WriteLine(video);
+    ++lines;
+  }
+  if (lines == 0) return true;
+  if (!AppendAndSync(path_, bytes)) return false;
+  endsWithNewline_ = true;
+  lines_ += lines;
+  return true;
+}
+
 void UserArchive::Learn(ArchivedVideo video) {
+  if (video.id.empty() || !IsPlainFileName(video.file)) return;
   // A name the video has left is no longer its.
   if (const ArchivedVideo* old = Find(video.id); old != nullptr && old->file != video.file) {
     auto owner = owners_.find(old->file);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "util/text.h"
 
@@ -44,13 +45,18 @@ class UserArchive {
   // at once, for the rest of the job, even when the line could not be written
   // (false; a later run then learns the video again).
   bool Record(const ArchivedVideo& video);
+  // The two halves of Record, for a writer that batches: the archive knows
+  // the video from now on; and the lines of many videos appended with one
+  // flush to the disk (false when they could not be). Learn touches only what
+  // the archive knows, Append only the file, so that one thread may learn
+  // while another appends.
+  void Learn(ArchivedVideo video);
+  bool Append(const std::vector<ArchivedVideo>& videos);
   // Rewrites the file with one line per video, all at once, when superseded
   // or damaged lines make up most of it.
   void CompactIfWorthIt();
 
  private:
-  void Learn(ArchivedVideo video);
-
   std::filesystem::path path_;
   std::map<Text, ArchivedVideo> videos_;
   std::map<std::string, Text> owners_;

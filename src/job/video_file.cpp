@@ -143,7 +143,6 @@ SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath
   // video's name is whole, never empty or cut, as later runs would skip it.
   if (!file.SyncToDisk() || !file.Close()) return diskFailure(file.Error());
   if (std::error_code error = temporary.RenameTo(OpenablePath(finalPath))) return diskFailure(error.value());
-  SyncFolder(finalPath.parent_path());
   SaveResult saved = Outcome(SaveOutcome::Saved);
   saved.size = result.bytesWritten;
   return saved;

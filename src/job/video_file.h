@@ -34,9 +34,10 @@ struct SaveResult {
 };
 
 // Downloads `url` into `finalPath`. On anything but a complete, non-empty 2xx
-// body nothing is left behind under either name. A saved file is on the disk
-// (data, name and folder) before this returns, and carries `modifiedAt` (Unix
-// seconds) as its modification time when one is given.
+// body nothing is left behind under either name. A saved file's data is on the
+// disk before it gets its name, and carries `modifiedAt` (Unix seconds) as its
+// modification time when one is given. The name is durable once the folder is
+// flushed: the caller's, so that one flush covers the names of many files.
 SaveResult SaveMediaFile(const Text& url, const std::filesystem::path& finalPath, const MediaDownloadSettings& settings,
                          const RunControl& control, std::optional<std::int64_t> modifiedAt = std::nullopt);
 

@@ -8,9 +8,11 @@
 #include <QSysInfo>
 #include <cerrno>
 
+#include "job/archive_writer.h"
 #include "job/file_sink.h"
 #include "job/user_archive.h"
 #include "job_fixture.h"
+#include "support/wait.h"
 #include "util/code_page.h"
 
 namespace vidlark::testing {
@@ -218,6 +220,40 @@ TEST(UserArchive, IsCompactedAllAtOnceWhenMostOfItIsSuperseded) {
   EXPECT_EQ(again.OwnerOf("v0.MP4"), nullptr) << "a name the video left is no longer its";
   EXPECT_EQ(*again.OwnerOf("w.MP4"), "8");
   EXPECT_FALSE(fs::exists(folder.path() / ".vidlark-archive.new"));
+}
+
+TEST(ArchiveWriter, KnowsAtOnceAndWritesInBatches) {
+  TempFolder folder;
+  auto lines = [&] {
+    std::ifstream in(folder.path() / UserArchive::kFileName);
+    return std::count(std::istreambuf_iterator<char>(in), {}, '\n');
+  };
+  {
+    ArchiveWriter writer(folder.path());
+    for (int i = 0; i < 300; ++i) {
+      writer.Record(ArchivedVideo{std::to_string(i), "v" + std::to_string(i) + ".MP4", 5, 1504681200, "d", "t"});
+      ASSERT_TRUE(writer.Find(std::to_string(i)).has_value()) << "known the moment it is recorded";
+    }
+    EXPECT_EQ(writer.OwnerOf("v7.MP4"), std::optional<Text>("7"));
+    writer.Flush();
+    EXPECT_EQ(lines(), 300) << "on the disk once Flush returns";
+    EXPECT_LE(writer.Batches(), 3u) << "one flush of the folder and one of the archive for many videos";
+    writer.Record(ArchivedVideo{"300", "last.MP4", 5, 1504681200, "d", "t"});
+  }
+  EXPECT_EQ(lines(), 301) << "what was recorded is written before the writer goes";
+  EXPECT_EQ(UserArchive(folder.path()).size(), 301u);
+}
+
+TEST_F(ArchiveTest, WhenTheMessageShowsEverySavedVideoIsInTheArchive) {
+  service.SetVideos(Videos(30));
+  settings.parallelDownloads = 3;
+  fs::path folder = UserFolder();
+  window.HoldMessages(true);
+  std::thread job([this] { RunJob(); });
+  ASSERT_TRUE(WaitUntil([this] { return !window.messages().empty(); }));
+  EXPECT_EQ(UserArchive(folder).size(), 30u);
+  window.ReleaseMessages();
+  job.join();
 }
 
 TEST_F(ArchiveTest, OneJobPerUserFolder) {

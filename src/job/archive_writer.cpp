@@ -1,0 +1,82 @@
+#include "job/archive_writer.h"
+
+#include <algorithm>
+
+#include "job/file_sink.h"
+
+namespace vidlark {
+
+ArchiveWriter::ArchiveWriter(const std::filesystem::path& folder) : folder_(folder), archive_(folder) {
+  archive_.CompactIfWorthIt();
+  thread_ = std::thread([this] { Serve(); });
+}
+
+ArchiveWriter::~ArchiveWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+std::optional<ArchivedVideo> ArchiveWriter::Find(const Text& id) const {
+  std::lock_guard lock(mutex_);
+  const ArchivedVideo* found = archive_.Find(id);
+  return found != nullptr ? std::optional(*found) : std::nullopt;
+}
+
+std::optional<Text> ArchiveWriter::OwnerOf(const std::string& file) const {
+  std::lock_guard lock(mutex_);
+  const Text* owner = archive_.OwnerOf(file);
+  return owner != nullptr ? std::optional(*owner) : std::nullopt;
+}
+
+void ArchiveWriter::Record(const ArchivedVideo& video) {
+  {
+    std::lock_guard lock(mutex_);
+    archive_.Learn(video);
+    pending_.push_back(video);
+    ++recorded_;
+  }
+  changed_.notify_all();
+}
+
+void ArchiveWriter::Flush() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t wanted = recorded_;
+  flushWanted_ = std::max(flushWanted_, wanted);
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return durable_ >= wanted; });
+}
+
+std::uint64_t ArchiveWriter::Batches() const {
+  std::lock_guard lock(mutex_);
+  return batches_;
+}
+
+void ArchiveWriter::Serve() {
+  std::unique_lock lock(mutex_);
+  auto lastBatch = std::chrono::steady_clock::now() - kBatchInterval;
+  for (;;) {
+    changed_.wait(lock, [this] { return !pending_.empty() || closing_; });
+    // Gather a while after the last batch, unless the job is waiting for it.
+    changed_.wait_until(lock, lastBatch + kBatchInterval, [this] { return closing_ || flushWanted_ > durable_; });
+    if (pending_.empty()) return;  // closing, and nothing left
+    // Whatever came in while the last batch was flushing goes in this one.
+    std::vector<ArchivedVideo> batch;
+    batch.swap(pending_);
+    const std::uint64_t covered = recorded_;
+    lock.unlock();
+    // The names first: a line never speaks of a name the disk may not hold.
+    SyncFolder(folder_);
+    archive_.Append(batch);
+    lock.lock();
+    lastBatch = std::chrono::steady_clock::now();
+    durable_ = covered;
+    ++batches_;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace vidlark

@@ -3,8 +3,20 @@
 #include <algorithm>
 
 #include "job/file_sink.h"
+#include "util/file_path.h"
 
 namespace vidlark {
+
+ArchivedVideo ArchivedVideoOf(const VideoRecord& video, std::uint64_t size) {
+  ArchivedVideo archived;
+  archived.id = video.id;
+  archived.file = FileNameUtf8(video.path);
+  archived.size = size;
+  archived.publishSeconds = video.publishSeconds.value_or(0);
+  archived.description = video.description;
+  archived.publishTimeText = video.publishTimeText;
+  return archived;
+}
 
 ArchiveWriter::ArchiveWriter(const std::filesystem::path& folder) : folder_(folder), archive_(folder) {
   archive_.CompactIfWorthIt();

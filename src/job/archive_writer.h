@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "job/user_archive.h"
+#include "job/video_record.h"
 
 namespace vidlark {
 
@@ -64,5 +65,8 @@ class ArchiveWriter {
   std::uint64_t flushWanted_ = 0;  // a Flush waits for this many videos to be durable
   std::thread thread_;
 };
+
+// The archive's line of a video whose file of `size` bytes has its final name.
+ArchivedVideo ArchivedVideoOf(const VideoRecord& video, std::uint64_t size);
 
 }  // namespace vidlark

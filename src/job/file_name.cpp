@@ -1,6 +1,9 @@
 #include "job/file_name.h"
 
+#include <cctype>
+
 #include "util/code_page.h"
+#include "util/file_path.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -11,6 +14,15 @@ namespace {
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// An id as it may stand in a file name: letters and digits only, and not many.
+Text IdForFileName(const Text& id) {
+  Text safe;
+  for (char c : id) {
+    if (std::isalnum(static_cast<unsigned char>(c)) && safe.size() < 32) safe.push_back(c);
+  }
+  return safe.empty() ? Text("video") : safe;
+}
 
 // A character the file system would refuse, as a look-alike it takes.
 char16_t Mended(char16_t unit, const NameRules& rules) {
@@ -78,6 +90,14 @@ std::u16string FitFileName(const Text& description, const Text& tail, const Name
     name.resize(name.size() - (pair ? 2 : 1));
   }
   return name + ending;
+}
+
+std::filesystem::path VideoFilePath(const std::filesystem::path& folder, const VideoRecord& video, bool withId,
+                                    const NameRules& rules) {
+  Text tail = "_" + ReplaceAll(video.publishTimeText, ":", "-");
+  if (withId) tail += "_" + IdForFileName(video.id);
+  tail += ".MP4";
+  return folder / PathFromUtf16(FitFileName(video.description, tail, rules));
 }
 
 }  // namespace vidlark

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "job/video_record.h"
 #include "util/text.h"
 
 namespace vidlark {
@@ -30,6 +31,13 @@ NameRules NameRulesFor(const std::filesystem::path& folder);
 // still too long loses characters from the end of its description until it
 // fits. `tail` ("_<time>.MP4", or with an id before ".MP4") stays whole.
 std::u16string FitFileName(const Text& description, const Text& tail, const NameRules& rules);
+
+// Where a video's file goes in `folder`: "<description>_<publish time with -
+// for :>.MP4", fitted as FitFileName does; `withId` puts "_<id>" before ".MP4"
+// (the id's letters and digits only, at most 32), for a video whose name
+// another video's file holds.
+std::filesystem::path VideoFilePath(const std::filesystem::path& folder, const VideoRecord& video, bool withId,
+                                    const NameRules& rules);
 
 // The length of a name in the units of the rules.
 std::size_t NameUnits(std::u16string_view name, const NameRules& rules);

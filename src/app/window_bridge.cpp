@@ -41,15 +41,15 @@ Result WindowBridge::OnWindowThread(std::function<Result(MainWindow&)> task) {
 }
 
 bool WindowBridge::Await(Handover& handover, const RunControl& control) const {
+  // A cancel wakes the wait: a window that is closing never waits for a worker.
+  RunControl::Waker waker(control, [&handover] {
+    { std::lock_guard lock(handover.mutex); }
+    handover.done.notify_all();
+  });
   std::unique_lock lock(handover.mutex);
-  while (!handover.finished) {
-    if (control.IsCancelled()) {
-      handover.abandoned = true;
-      return false;
-    }
-    handover.done.wait_for(lock, std::chrono::milliseconds(20));
-  }
-  return true;
+  handover.done.wait(lock, [&] { return handover.finished || control.IsCancelled(); });
+  if (!handover.finished) handover.abandoned = true;
+  return handover.finished;
 }
 
 bool WindowBridge::DateFilterChecked() {

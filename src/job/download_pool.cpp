@@ -2,7 +2,11 @@
 
 namespace vidlark {
 
-DownloadPool::DownloadPool(std::size_t threads, const RunControl& control) : control_(control) {
+DownloadPool::DownloadPool(std::size_t threads, const RunControl& control)
+    : control_(control), waker_(control, [this] {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+      }) {
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
 }
 
@@ -16,7 +20,7 @@ DownloadPool::~DownloadPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void DownloadPool::WaitAWhile(std::unique_lock<std::mutex>& lock) {
+void DownloadPool::WaitForChange(std::unique_lock<std::mutex>& lock) {
   if (control_.IsPaused() && !control_.IsCancelled()) {
     // Parked like every other worker of the job, so that the pause shows as complete.
     lock.unlock();
@@ -24,7 +28,9 @@ void DownloadPool::WaitAWhile(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     return;
   }
-  changed_.wait_for(lock, std::chrono::milliseconds(20));
+  // The waker takes this lock before it notifies: a pause or cancel since the
+  // look above cannot slip past this wait.
+  changed_.wait(lock);
 }
 
 bool DownloadPool::Submit(std::function<void()> task) {
@@ -32,7 +38,7 @@ bool DownloadPool::Submit(std::function<void()> task) {
   // A free thread, and nothing queued before it: the job stays at most N ahead.
   while (idle_ <= waiting_.size()) {
     if (control_.IsCancelled()) return false;
-    WaitAWhile(lock);
+    WaitForChange(lock);
   }
   if (control_.IsCancelled()) return false;
   waiting_.push_back(std::move(task));
@@ -42,7 +48,7 @@ bool DownloadPool::Submit(std::function<void()> task) {
 
 void DownloadPool::WaitForAll() {
   std::unique_lock lock(mutex_);
-  while (!waiting_.empty() || busy_ > 0) WaitAWhile(lock);
+  while (!waiting_.empty() || busy_ > 0) WaitForChange(lock);
 }
 
 void DownloadPool::Serve() {

@@ -31,8 +31,8 @@ class DownloadPool {
 
  private:
   void Serve();
-  // Waits a moment for `changed_`, or out a pause; the control cannot wake this lock's waits.
-  void WaitAWhile(std::unique_lock<std::mutex>& lock);
+  // Waits for a change here or of the control; a pause is waited out parked.
+  void WaitForChange(std::unique_lock<std::mutex>& lock);
 
   const RunControl& control_;
   std::mutex mutex_;
@@ -42,6 +42,8 @@ class DownloadPool {
   std::size_t busy_ = 0;
   bool closing_ = false;
   std::vector<std::thread> threads_;
+  // Last: gone before what it wakes.
+  RunControl::Waker waker_;
 };
 
 }  // namespace vidlark

@@ -6,17 +6,23 @@ thread_local const RunControl* currentControl = nullptr;
 }  // namespace
 
 void RunControl::Pause() {
-  std::lock_guard lock(mutex_);
-  if (!paused_) pausedSince_ = std::chrono::steady_clock::now();
-  paused_ = true;
-  changed_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    if (!paused_) pausedSince_ = std::chrono::steady_clock::now();
+    paused_ = true;
+    changed_.notify_all();
+  }
+  WakeOthers();
 }
 
 void RunControl::Resume() {
-  std::lock_guard lock(mutex_);
-  if (paused_) pausedBefore_ += std::chrono::steady_clock::now() - pausedSince_;
-  paused_ = false;
-  changed_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    if (paused_) pausedBefore_ += std::chrono::steady_clock::now() - pausedSince_;
+    paused_ = false;
+    changed_.notify_all();
+  }
+  WakeOthers();
 }
 
 std::chrono::steady_clock::duration RunControl::PausedTime() const {
@@ -26,9 +32,28 @@ std::chrono::steady_clock::duration RunControl::PausedTime() const {
 }
 
 void RunControl::Cancel() {
-  std::lock_guard lock(mutex_);
-  cancelled_ = true;
-  changed_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+  WakeOthers();
+}
+
+void RunControl::WakeOthers() const {
+  std::lock_guard lock(wakersMutex_);
+  for (const std::function<void()>* wake : wakers_) (*wake)();
+}
+
+RunControl::Waker::Waker(const RunControl& control, std::function<void()> wake)
+    : control_(control), wake_(std::move(wake)) {
+  std::lock_guard lock(control_.wakersMutex_);
+  control_.wakers_.push_back(&wake_);
+}
+
+RunControl::Waker::~Waker() {
+  std::lock_guard lock(control_.wakersMutex_);
+  control_.wakers_.remove(&wake_);
 }
 
 bool RunControl::IsPaused() const {

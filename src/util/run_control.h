@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <list>
 #include <mutex>
 
 namespace vidlark {
@@ -37,6 +39,24 @@ class RunControl {
   // thread observe it without being handed it. nullptr when none is set.
   static const RunControl* Current();
 
+  // Wakes a wait of its owner's (on a condition of its own) whenever the
+  // control is paused, resumed or cancelled, for as long as it lives: `wake`
+  // runs on the deciding thread, holding none of the control's locks, and
+  // must only notify (taking the waiter's own lock first, so that no wake is
+  // lost between the waiter's look at the control and its wait). It must not
+  // be destroyed while its owner holds the lock that `wake` takes.
+  class Waker {
+   public:
+    Waker(const RunControl& control, std::function<void()> wake);
+    ~Waker();
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+
+   private:
+    const RunControl& control_;
+    std::function<void()> wake_;
+  };
+
   // Makes a control current on this thread for the lifetime of the scope; the
   // thread counts as one of the control's workers meanwhile.
   class Scope {
@@ -53,6 +73,7 @@ class RunControl {
 
  private:
   void ParkWhilePaused(std::unique_lock<std::mutex>& lock) const;
+  void WakeOthers() const;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
@@ -62,6 +83,9 @@ class RunControl {
   mutable int workers_ = 0;  // threads inside a Scope of this control
   std::chrono::steady_clock::time_point pausedSince_;
   std::chrono::steady_clock::duration pausedBefore_{};  // of pauses that have ended
+  // The wakes of others' waits; their own lock, held while they run.
+  mutable std::mutex wakersMutex_;
+  mutable std::list<const std::function<void()>*> wakers_;
 };
 
 }  // namespace vidlark

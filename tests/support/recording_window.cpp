@@ -142,9 +142,15 @@ void RecordingWindow::ShowMessage(const Text& title, const Text& text, const Run
   changed_.notify_all();
   if (!holdMessages_) return;
   int released = released_;
-  while (released_ == released && !control.IsCancelled()) {
-    changed_.wait_for(lock, std::chrono::milliseconds(10));
-  }
+  lock.unlock();
+  // As a real box: until released, or at once when the job is cancelled.
+  RunControl::Waker waker(control, [this] {
+    { std::lock_guard wake(mutex_); }
+    changed_.notify_all();
+  });
+  lock.lock();
+  changed_.wait(lock, [&] { return released_ != released || control.IsCancelled(); });
+  lock.unlock();
 }
 
 }  // namespace vidlark::testing

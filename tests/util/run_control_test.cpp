@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "support/wait.h"
@@ -57,6 +61,31 @@ TEST(RunControl, ACancelEndsAnyWaitAtOnce) {
     EXPECT_FALSE(control.WaitFor(0ms)) << "a cancelled control waits no more";
     EXPECT_FALSE(control.WaitWhilePaused());
   }
+}
+
+TEST(RunControl, AWakerWakesAWaitOnAConditionOfItsOwn) {
+  RunControl control;
+  std::mutex mutex;
+  std::condition_variable changed;
+  RunControl::Waker waker(control, [&] {
+    { std::lock_guard lock(mutex); }
+    changed.notify_all();
+  });
+  auto waitFor = [&](std::function<bool()> state) {
+    return std::async(std::launch::async, [&, state] {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, state);  // nothing else notifies: only the control's change can end it
+    });
+  };
+  auto paused = waitFor([&] { return control.IsPaused(); });
+  control.Pause();
+  EXPECT_EQ(paused.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  auto resumed = waitFor([&] { return !control.IsPaused(); });
+  control.Resume();
+  EXPECT_EQ(resumed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  auto cancelled = waitFor([&] { return control.IsCancelled(); });
+  control.Cancel();
+  EXPECT_EQ(cancelled.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 }  // namespace

@@ -177,6 +177,11 @@ void MainWindow::BuildControls() {
   connect(listView_, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { OpenSavedVideo(index.row()); });
 
+  // The job reads them as one value, kept current here.
+  connect(dateCheck_, &QCheckBox::toggled, this, &MainWindow::UpdateDateFilter);
+  connect(dateBox_, &QDateTimeEdit::dateChanged, this, &MainWindow::UpdateDateFilter);
+  UpdateDateFilter();
+
   // Keyboard order as the eye reads the window: from the top left.
   setTabOrder(userIdEdit_, dateCheck_);
   setTabOrder(dateCheck_, dateBox_);
@@ -250,13 +255,15 @@ bool MainWindow::NewestWorkerIsParked() const { return newest_ != nullptr && new
 
 Text MainWindow::UserIdText() const { return ToText(userIdEdit_->text()); }
 
-bool MainWindow::DateFilterChecked() const { return dateCheck_->isChecked(); }
-
 DateTime MainWindow::DateFilterValue() const {
   // The box shows and edits the day; the time of day is the one it was made with.
   QDate day = dateBox_->date();
   QTime time = dateBoxTime_;
   return CalendarToDateTime(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second());
+}
+
+void MainWindow::UpdateDateFilter() {
+  dateFilter_.Set(dateCheck_->isChecked() ? std::optional(DateFilterValue()) : std::nullopt);
 }
 
 void MainWindow::SetStartButtonCaption(const Text& caption) { startButton_->setText(ToQString(caption)); }

@@ -52,8 +52,9 @@ class MainWindow : public QWidget {
 
   // 编辑框1, read when a job starts.
   Text UserIdText() const;
-  // What the job reads and writes, on the window's thread (through WindowBridge).
-  bool DateFilterChecked() const;
+  // 选择框1 and 日期框1 as the job reads them, kept current as they change.
+  const DateFilter& Filter() const { return dateFilter_; }
+  // 日期框1: the chosen day, with the time of day the box was made with.
   DateTime DateFilterValue() const;
   void SetStartButtonCaption(const Text& caption);
   VideoListModel& List() { return model_; }
@@ -86,6 +87,7 @@ class MainWindow : public QWidget {
   struct Job;
   void BuildControls();
   void PrepareSaveFolders(const Text& userId);
+  void UpdateDateFilter();
   void StartWorker(const Text& userId);
   void WorkerFinished(Job* job);
   void CollectProgress();
@@ -115,6 +117,7 @@ class MainWindow : public QWidget {
   QCheckBox* dateCheck_ = nullptr;    // 选择框1
   QDateTimeEdit* dateBox_ = nullptr;  // 日期框1
   QTime dateBoxTime_;
+  DateFilter dateFilter_;
   QPushButton* startButton_ = nullptr;  // 按钮_开始采集
   QGroupBox* listBox_ = nullptr;        // 分组框2
   QTableView* listView_ = nullptr;      // 超级列表框1

@@ -52,13 +52,8 @@ bool WindowBridge::Await(Handover& handover, const RunControl& control) const {
   return handover.finished;
 }
 
-bool WindowBridge::DateFilterChecked() {
-  return OnWindowThread<bool>([](MainWindow& window) { return window.DateFilterChecked(); });
-}
-
-DateTime WindowBridge::DateFilterValue() {
-  return OnWindowThread<DateTime>([](MainWindow& window) { return window.DateFilterValue(); });
-}
+// The window keeps it current on its own thread; the job reads it from its own.
+const DateFilter& WindowBridge::Filter() { return window_.Filter(); }
 
 void WindowBridge::SetStartButtonCaption(const Text& caption) {
   OnWindowThread<bool>([caption](MainWindow& window) {
@@ -93,15 +88,13 @@ void WindowBridge::ShowRetryWait(std::int32_t row, std::chrono::seconds left) {
   mailbox_->PutWait(row, left.count() > 0 ? std::optional(std::chrono::steady_clock::now() + left) : std::nullopt);
 }
 
-void WindowBridge::ShowJobSummary(const JobSummary& summary) { summary_ = summary; }
-
-void WindowBridge::ShowMessage(const Text& title, const Text& text, const RunControl& control) {
+void WindowBridge::ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
+                           const RunControl& control) {
   auto closed = std::make_shared<Handover>();
-  bool shown =
-      OnWindowThread<bool>([title, text, summary = std::exchange(summary_, std::nullopt), closed](MainWindow& window) {
-        window.OpenMessage(title, text, summary, [closed] { closed->Finish(); });
-        return true;
-      });
+  bool shown = OnWindowThread<bool>([title, text, summary, closed](MainWindow& window) {
+    window.OpenMessage(title, text, summary, [closed] { closed->Finish(); });
+    return true;
+  });
   if (shown) Await(*closed, control);
 }
 

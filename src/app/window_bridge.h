@@ -23,15 +23,14 @@ class WindowBridge : public JobWindow {
  public:
   WindowBridge(MainWindow& window, const RunControl& control, std::shared_ptr<ProgressMailbox> mailbox);
 
-  bool DateFilterChecked() override;
-  DateTime DateFilterValue() override;
+  const DateFilter& Filter() override;
   void SetStartButtonCaption(const Text& caption) override;
   std::int32_t AddVideoRow(const VideoRecord& video) override;
   void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
-  void ShowJobSummary(const JobSummary& summary) override;
-  void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
+  void ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
+               const RunControl& control) override;
 
  private:
   // What one call hands back, and whether it has been carried out.
@@ -56,8 +55,6 @@ class WindowBridge : public JobWindow {
 
   MainWindow& window_;
   const RunControl& control_;
-  // What the job did, shown with its final message; the worker's thread only.
-  std::optional<JobSummary> summary_;
   std::shared_ptr<ProgressMailbox> mailbox_;
 };
 

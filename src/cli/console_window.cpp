@@ -23,11 +23,11 @@ const char* OutcomeName(JobOutcome outcome) {
 
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(const ConsoleOptions& options, std::FILE* out) : options_(options), out_(out) {}
+ConsoleWindow::ConsoleWindow(const ConsoleOptions& options, std::FILE* out) : options_(options), out_(out) {
+  filter_.Set(options.since);
+}
 
-bool ConsoleWindow::DateFilterChecked() { return options_.since.has_value(); }
-
-DateTime ConsoleWindow::DateFilterValue() { return options_.since.value_or(0); }
+const DateFilter& ConsoleWindow::Filter() { return filter_; }
 
 // The console has no start button; the end shows in the final line.
 void ConsoleWindow::SetStartButtonCaption(const Text&) {}
@@ -77,15 +77,12 @@ void ConsoleWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadPr
   changed_ = true;
 }
 
-void ConsoleWindow::ShowJobSummary(const JobSummary& summary) {
-  std::lock_guard lock(mutex_);
-  summary_ = summary;
-}
-
 // Nobody has to press OK on a console: the message is printed and the job goes on to its end.
-void ConsoleWindow::ShowMessage(const Text&, const Text& text, const RunControl&) {
+void ConsoleWindow::ShowEnd(const Text&, const Text& text, const std::optional<JobSummary>& summary,
+                            const RunControl&) {
   std::lock_guard lock(mutex_);
   message_ = text;
+  summary_ = summary;
   if (options_.json) return;  // the outcome line carries it
   ClearProgressLine();
   // The counts and the folder, then why the job ended early, before the

@@ -27,15 +27,14 @@ class ConsoleWindow : public JobWindow {
  public:
   ConsoleWindow(const ConsoleOptions& options, std::FILE* out);
 
-  bool DateFilterChecked() override;
-  DateTime DateFilterValue() override;
+  const DateFilter& Filter() override;
   void SetStartButtonCaption(const Text& caption) override;
   std::int32_t AddVideoRow(const VideoRecord& video) override;
   void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
-  void ShowJobSummary(const JobSummary& summary) override;
-  void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
+  void ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
+               const RunControl& control) override;
 
   // Redraws the live line when the figures changed or `force` is set (after a
   // stop and continue). Called from the main thread, at most ten times a second.
@@ -60,6 +59,7 @@ class ConsoleWindow : public JobWindow {
   void ClearProgressLine();
 
   const ConsoleOptions options_;
+  DateFilter filter_;
   std::FILE* out_;
   std::mutex mutex_;
   std::vector<Row> rows_;

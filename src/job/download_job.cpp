@@ -63,14 +63,13 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome, c
   }
   summary.folder = userFolder_;
   summary.endReason = reason;
-  window_.ShowJobSummary(summary);
   // The folder is free before the caption allows the next job, which may
   // start while this one's message is still open.
   lock_.reset();
   window_.SetStartButtonCaption(Texts().startCaption);
   if (!Proceed()) return Flow::Cancelled;
   outcome_ = outcome;
-  window_.ShowMessage(Texts().messageTitle, shown, control_);
+  window_.ShowEnd(Texts().messageTitle, shown, summary, control_);
   return control_.IsCancelled() ? Flow::Cancelled : Flow::Ended;
 }
 
@@ -111,7 +110,7 @@ void DownloadJob::RunLoop() {
     if (!Proceed()) return;
     window_.SetStartButtonCaption(Texts().startCaption);
     outcome_ = JobOutcome::Refused;
-    window_.ShowMessage(Texts().messageTitle, UserIdRuleText(), control_);
+    window_.ShowEnd(Texts().messageTitle, UserIdRuleText(), std::nullopt, control_);
     return;
   }
   if (OpenUserFolder()) return;
@@ -194,10 +193,10 @@ bool DownloadJob::CompleteFromSharePage(VideoRecord& video) {
 
 std::optional<DownloadJob::Flow> DownloadJob::ApplyDateFilter(const VideoRecord& video) {
   if (!Proceed()) return Flow::Cancelled;
-  if (!window_.DateFilterChecked()) return std::nullopt;
-  DateTime chosen = window_.DateFilterValue();
+  std::optional<DateTime> chosen = window_.Filter().Chosen();
+  if (!chosen) return std::nullopt;
   CalendarFields day;
-  DateTime midnight = DateTimeToCalendar(chosen, day) ? CalendarToDateTime(day.year, day.month, day.day) : chosen;
+  DateTime midnight = DateTimeToCalendar(*chosen, day) ? CalendarToDateTime(day.year, day.month, day.day) : *chosen;
   // A publish time that could not be read says nothing about the video's
   // age: the job cannot tell where to stop, and that is no success.
   if (!video.publishSeconds) return EndJob(Texts().failed, JobOutcome::Failed);

@@ -1,13 +1,16 @@
 // What the download job uses of the main window, and nothing more: the job
 // writes to it and never reads back what it wrote. The Qt window implements it
 // for the program, the console runner for terminals, and tests implement it
-// headless. Every call comes from the worker's thread; texts cross as code
-// page 936 Text.
+// headless. Calls come from the job's thread, and SetVideoStatus and the two
+// progress calls from its download threads too; texts cross as code page 936
+// Text.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
+#include "job/date_filter.h"
 #include "job/job_summary.h"
 #include "job/video_record.h"
 #include "net/media_download.h"
@@ -31,10 +34,9 @@ class JobWindow {
  public:
   virtual ~JobWindow() = default;
 
-  // 选择框1: "stop at the first video older than this date" ticked.
-  virtual bool DateFilterChecked() = 0;
-  // 日期框1: the chosen date and time.
-  virtual DateTime DateFilterValue() = 0;
+  // 选择框1 and 日期框1 as one value, which the window keeps current as they
+  // change; it outlives the job.
+  virtual const DateFilter& Filter() = 0;
   // 按钮_开始采集.
   virtual void SetStartButtonCaption(const Text& caption) = 0;
 
@@ -57,12 +59,11 @@ class JobWindow {
   // wait is over. Must return at once.
   virtual void ShowRetryWait(std::int32_t /*row*/, std::chrono::seconds /*left*/) {}
 
-  // How the job's videos ended, just before its final message.
-  virtual void ShowJobSummary(const JobSummary& /*summary*/) {}
-
-  // A message box with no owner, the given title and one OK button. Returns
-  // once the user has closed it, or at once when `control` is cancelled.
-  virtual void ShowMessage(const Text& title, const Text& text, const RunControl& control) = 0;
+  // The job's end: a message box with no owner, the given title and one OK
+  // button, with what the job did (`summary`, when it took its folder).
+  // Returns once the user has closed it, or at once when `control` is cancelled.
+  virtual void ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
+                       const RunControl& control) = 0;
 };
 
 }  // namespace vidlark

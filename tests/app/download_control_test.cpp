@@ -1,3 +1,5 @@
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QTest>
 #include <fstream>
@@ -115,6 +117,24 @@ TEST_F(WindowTest, EditingTheUserIdMidJobChangesNeitherItsPagesNorItsFolder) {
   for (const std::string& list : lists) EXPECT_NE(list.find("user_id=123&"), std::string::npos) << list;
   EXPECT_EQ(FileNames(SaveFolder() / "123").size(), 25u);
   EXPECT_TRUE(fs::is_empty(SaveFolder() / "456"));
+}
+
+TEST_F(WindowTest, TheDateFilterReachesTheJobAsTheBoxesStand) {
+  // Video 3 was published a second before 2017-9-06 began (the fixture's videos take n seconds off).
+  service.SetVideos({Video(1), Video(2), Video(3, "1504627202")});
+  Child<QDateTimeEdit>("日期框1")->setDate(QDate(2017, 9, 6));
+  Child<QCheckBox>("选择框1")->setChecked(true);
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_EQ(Messages().front()->text().toStdString(), "下载完成");
+  EXPECT_EQ(Rows(), 2) << "the older video ends the job";
+  Messages().front()->close();
+  ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 0; }));
+
+  Child<QCheckBox>("选择框1")->setChecked(false);
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_EQ(Rows(), 3) << "unticked, every video is listed";
 }
 
 TEST_F(WindowTest, EnterOnAnIdThatIsNoneOpensTheBoxAndStartsNothing) {

@@ -7,9 +7,7 @@
 namespace vidlark::testing {
 
 void RecordingWindow::SetDateFilter(bool checked, DateTime value) {
-  std::lock_guard lock(mutex_);
-  filter_ = checked;
-  filterValue_ = value;
+  filter_.Set(checked ? std::optional(value) : std::nullopt);
 }
 
 void RecordingWindow::HoldMessages(bool hold) {
@@ -57,15 +55,7 @@ std::string RecordingWindow::caption() const {
   return caption_;
 }
 
-bool RecordingWindow::DateFilterChecked() {
-  std::lock_guard lock(mutex_);
-  return filter_;
-}
-
-DateTime RecordingWindow::DateFilterValue() {
-  std::lock_guard lock(mutex_);
-  return filterValue_;
-}
+const DateFilter& RecordingWindow::Filter() { return filter_; }
 
 void RecordingWindow::SetStartButtonCaption(const Text& caption) {
   std::lock_guard lock(mutex_);
@@ -129,13 +119,10 @@ JobSummary RecordingWindow::summary() const {
   return summary_;
 }
 
-void RecordingWindow::ShowJobSummary(const JobSummary& summary) {
-  std::lock_guard lock(mutex_);
-  summary_ = summary;
-}
-
-void RecordingWindow::ShowMessage(const Text& title, const Text& text, const RunControl& control) {
+void RecordingWindow::ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
+                              const RunControl& control) {
   std::unique_lock lock(mutex_);
+  summary_ = summary.value_or(JobSummary());
   std::string message = GbkToUtf8(text);
   calls_.push_back("message " + GbkToUtf8(title) + "|" + message);
   messages_.push_back(message);

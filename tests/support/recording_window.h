@@ -16,7 +16,7 @@ class RecordingWindow : public JobWindow {
  public:
   // What the user has set; may change while a job runs.
   void SetDateFilter(bool checked, DateTime value);
-  // Makes ShowMessage wait until ReleaseMessages or a cancel, as a real box waits for OK.
+  // Makes ShowEnd wait until ReleaseMessages or a cancel, as a real box waits for OK.
   void HoldMessages(bool hold);
   void ReleaseMessages();
 
@@ -35,16 +35,15 @@ class RecordingWindow : public JobWindow {
   int rowCount() const;
   std::string caption() const;
 
-  bool DateFilterChecked() override;
-  DateTime DateFilterValue() override;
+  const DateFilter& Filter() override;
   void SetStartButtonCaption(const Text& caption) override;
   std::int32_t AddVideoRow(const VideoRecord& video) override;
   void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   // The latest progress reported for a row (received 0 and no total when none).
   MediaDownloadProgress progress(int row) const;
-  void ShowJobSummary(const JobSummary& summary) override;
-  void ShowMessage(const Text& title, const Text& text, const RunControl& control) override;
+  void ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
+               const RunControl& control) override;
 
  private:
   struct Row {
@@ -56,9 +55,8 @@ class RecordingWindow : public JobWindow {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  bool filter_ = false;
+  DateFilter filter_;
   JobSummary summary_;
-  DateTime filterValue_ = 0;
   std::string caption_;
   std::vector<Row> rows_;
   std::map<int, MediaDownloadProgress> progress_;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "json/script_number.h"
+#include "util/script_number.h"
 
 namespace vidlark {
 namespace {

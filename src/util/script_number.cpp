@@ -1,4 +1,4 @@
-#include "json/script_number.h"
+#include "util/script_number.h"
 
 #include <charconv>
 #include <cmath>

@@ -222,7 +222,7 @@ void MainWindow::StartWorker(const Text& userId) {
   auto job = std::make_unique<Job>();
   job->settings.serviceUrl = settings_.serviceUrl;
   job->settings.userId = userId;
-  job->settings.programFolder = settings_.runDirectory;
+  job->settings.runDirectory = settings_.runDirectory;
   job->settings.control = &job->control;
   job->bridge = std::make_unique<WindowBridge>(*this, job->control, mailbox_);
   Job* started = job.get();

@@ -54,7 +54,7 @@ Text ServiceUrl(const QCommandLineParser& parser) {
 struct Parsed {
   cli::ConsoleOptions console;
   JobSettings settings;
-  std::filesystem::path folder;
+  std::filesystem::path runDirectory;  // --dir
 };
 
 Parsed ParseArguments(const QStringList& arguments) {
@@ -108,8 +108,8 @@ Parsed ParseArguments(const QStringList& arguments) {
     if (!day.isValid() || day.year() < 100) ArgumentError("--since wants a date as YYYY-MM-DD");
     parsed.console.since = CalendarToDateTime(day.year(), day.month(), day.day());
   }
-  parsed.folder = parser.isSet("dir") ? ToPath(parser.value("dir")) : std::filesystem::current_path();
-  if (parsed.folder.empty()) ArgumentError("--dir wants a folder");
+  parsed.runDirectory = parser.isSet("dir") ? ToPath(parser.value("dir")) : std::filesystem::current_path();
+  if (parsed.runDirectory.empty()) ArgumentError("--dir wants a folder");
   if (parser.isSet("stop-at-saved")) {
     bool number = false;
     int count = parser.value("stop-at-saved").toInt(&number);
@@ -134,7 +134,7 @@ Parsed ParseArguments(const QStringList& arguments) {
     }
   }
   parsed.settings.serviceUrl = ServiceUrl(parser);
-  parsed.settings.programFolder = parsed.folder;
+  parsed.settings.runDirectory = parsed.runDirectory;
   return parsed;
 }
 
@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
   // As mkdir -p would: a new account has no ~/Videos yet. A folder that cannot
   // be made is the job's to report, before it asks anything.
   std::error_code ignored;
-  std::filesystem::create_directories(parsed.folder, ignored);
-  CreateSaveFolders(parsed.folder, parsed.settings.userId);
+  std::filesystem::create_directories(parsed.runDirectory, ignored);
+  CreateSaveFolders(parsed.runDirectory, parsed.settings.userId);
 
   cli::InstallStopSignals();
   std::atomic<bool> done{false};

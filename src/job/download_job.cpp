@@ -37,7 +37,7 @@ DownloadJob::DownloadJob(JobWindow& window, const JobSettings& settings)
       settings_(settings),
       control_(settings.control ? *settings.control : IdleControl()),
       userId_(CheckedUserId(settings.userId)),
-      userFolder_(UserFolder(settings.programFolder, userId_.value_or(Text()))),
+      userFolder_(UserFolder(settings.runDirectory, userId_.value_or(Text()))),
       hostWaits_(window, control_, settings.retryWaits) {}
 
 DownloadJob::~DownloadJob() = default;

@@ -1,5 +1,5 @@
 // The download job: pages through a user's video list on the service, lists
-// every video and saves its media file under the program's folder.
+// every video and saves its media file below the run directory.
 #pragma once
 
 #include <chrono>
@@ -27,8 +27,9 @@ struct JobSettings {
   // of the job uses it, whatever is typed meanwhile. The job takes it only as
   // CheckedUserId does; the front-ends check it before they make its folder.
   Text userId;
-  // The folder that holds the program; files go below "视频保存" in it.
-  std::filesystem::path programFolder;
+  // The run directory: the folder in which "视频保存" lies (the window's
+  // choice, or vidlark-cli's --dir).
+  std::filesystem::path runDirectory;
   // Pause and cancel; the window's thread decides, the worker obeys.
   const RunControl* control = nullptr;
   // Settings of the media downloads (tests shorten limits or add trust).

@@ -1,5 +1,6 @@
 // One video on its way through a job: read from its list item, completed once
-// from its share page, listed, and saved from this record. Nothing of it is
+// from the archive (when its file is there) or from its share page, listed, and
+// saved from this record. Nothing of it is
 // read back from the window.
 #pragma once
 
@@ -18,7 +19,7 @@ struct VideoRecord {
   Text id;        // "id" as the JSON reading gives it, put into the share-page URL unchanged
   Text mediaUrl;  // "video.url_list[0]" cut before its first "&line"; empty when either is missing
 
-  // From the share page.
+  // From the archive, or the share page.
   Text description;                            // every "?" removed; the private-video text becomes "无视频描述"
   std::optional<std::int64_t> publishSeconds;  // the page's create_time; none when it is no run of digits
   Text publishTimeText;                        // the page's create_time as the list shows it ("2017-9-05 14:03:27")

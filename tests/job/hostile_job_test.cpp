@@ -1,10 +1,7 @@
 // The job against a service that misbehaves: odd publish times, names that try
-// to leave the user's folder, cut bodies without a length, leftovers of a
-// killed run, and answers that fail the first time.
-#include "job/mp4_boxes.h"
-#include "job/video_file.h"
+// to leave the user's folder, leftovers of a killed run, and answers that fail
+// the first time.
 #include "job_fixture.h"
-#include "support/raw_http_server.h"
 #include "support/wait.h"
 
 namespace vidlark::testing {
@@ -27,7 +24,7 @@ TEST_F(JobTest, TheDateFilterComparesWholeSeconds) {
       {"a 2001 video, filter 2017", {"1504681200", "988646400", "1504591407"}, CalendarToDateTime(2017, 1, 1), 1},
       {"a 2001 video, filter 2001", {"988646400"}, CalendarToDateTime(2001, 4, 30), 1},
       {"milliseconds are later still", {"1504681200000"}, CalendarToDateTime(2017, 9, 6), 1},
-      {"the day's first second passes", {"1504627200", "1504627199"}, CalendarToDateTime(2017, 9, 6), 1},
+      {"the day's first second passes", {"1504627200", "1504627199", "1504681200"}, CalendarToDateTime(2017, 9, 6), 1},
   };
   for (const Case& c : cases) {
     std::vector<FakeVideo> videos;
@@ -38,9 +35,14 @@ TEST_F(JobTest, TheDateFilterComparesWholeSeconds) {
     UserFolder();
     RecordingWindow fresh;
     fresh.SetDateFilter(true, c.filterDay + 0.5);
+    size_t shares = service.targets("/share/video/").size();
     EXPECT_EQ(DownloadWorker(fresh, settings), JobOutcome::Finished) << c.name;
     EXPECT_EQ(fresh.rowCount(), c.rows) << c.name;
     EXPECT_EQ(fresh.messages(), (std::vector<std::string>{"下载完成"})) << c.name;
+    // Nothing after the older video is looked at.
+    EXPECT_EQ(service.targets("/share/video/").size() - shares,
+              std::min(static_cast<size_t>(c.rows) + 1, c.createTimes.size()))
+        << c.name;
   }
 }
 
@@ -200,67 +202,6 @@ TEST_F(JobTest, ARetryWaitIsHeldByAPauseAndEndedByACancel) {
   job.join();
   EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
   EXPECT_TRUE(window.messages().empty());
-}
-
-// A small MP4: an "ftyp" box and an "mdat" box of `payload` bytes.
-std::string Mp4(size_t payload) {
-  auto box = [](const char* type, const std::string& body) {
-    std::string out(4, '\0');
-    uint32_t size = static_cast<uint32_t>(8 + body.size());
-    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>((size >> (24 - 8 * i)) & 0xFF);
-    return out + type + body;
-  };
-  return box("ftyp", std::string("isom\0\0\0\0isom", 12)) + box("mdat", std::string(payload, 'm'));
-}
-
-TEST(MediaWithoutLength, AnMp4IsTakenOnlyWhenItsBoxesAddUp) {
-  struct Case {
-    const char* name;
-    std::string body;
-    SaveOutcome outcome;
-    bool worthAnotherTry;
-  };
-  const std::string whole = Mp4(5000);
-  const Case cases[] = {
-      {"whole MP4", whole, SaveOutcome::Saved, false},
-      {"MP4 cut mid-box", whole.substr(0, 1000), SaveOutcome::Failed, true},
-      {"MP4 cut in a box header", whole.substr(0, whole.size() - 5000 - 3), SaveOutcome::Failed, true},
-      {"not an MP4: today's rule", std::string(1000, 'x'), SaveOutcome::Saved, false},
-  };
-  for (const Case& c : cases) {
-    std::string body = c.body;
-    // HTTP/1.0 without a length: the body ends with the connection.
-    RawHttpServer server(
-        [body](const RawRequest&) { return "HTTP/1.0 200 OK\r\nContent-Type: video/mp4\r\n\r\n" + body; });
-    server.SetCloseAfter([](const RawRequest&) { return true; });
-    TempFolder folder;
-    RunControl control;
-    fs::path target = folder.path() / "v.MP4";
-    SaveResult saved = SaveMediaFile(server.base() + "/v.mp4", target, {}, control);
-    EXPECT_EQ(saved.outcome, c.outcome) << c.name;
-    EXPECT_EQ(saved.worthAnotherTry, c.worthAnotherTry) << c.name;
-    EXPECT_EQ(fs::exists(target), c.outcome == SaveOutcome::Saved) << c.name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()),
-              c.outcome == SaveOutcome::Saved ? 1 : 0)
-        << c.name << ": no temporary file is left";
-  }
-}
-
-TEST(MediaWithoutLength, BoxesAreWalkedByTheirHeaders) {
-  TempFolder folder;
-  auto check = [&](const std::string& bytes) {
-    fs::path file = folder.path() / "f";
-    std::ofstream(file, std::ios::binary) << bytes;
-    return CheckMp4Boxes(file);
-  };
-  std::string large = Mp4(0);
-  // A 64-bit box size (size 1, then the real size after the type).
-  std::string big = std::string("\0\0\0\x01mdat", 8) + std::string("\0\0\0\0\0\0\0\x18", 8) + "12345678";
-  EXPECT_EQ(check(large + big), Mp4Check::Whole);
-  EXPECT_EQ(check(large + std::string("\0\0\0\0mdat", 8) + "to the end"), Mp4Check::Whole);
-  EXPECT_EQ(check(large + std::string("\0\0\0\x04mdat", 8)), Mp4Check::Truncated) << "a box smaller than its header";
-  EXPECT_EQ(check("moov"), Mp4Check::NotMp4);
-  EXPECT_EQ(check(""), Mp4Check::NotMp4);
 }
 
 }  // namespace

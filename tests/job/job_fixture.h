@@ -23,7 +23,7 @@ class JobTest : public ::testing::Test {
     SetClockLocaleReader(+[] { return true; });
     settings.userId = "123";
     settings.serviceUrl = service.base();
-    settings.programFolder = program.path();
+    settings.runDirectory = program.path();
     settings.control = &control;
     settings.media.stallLimit = std::chrono::seconds(2);
     // Failures as they come, without the retries; the retry tests set them.

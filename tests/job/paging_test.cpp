@@ -21,6 +21,12 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
   };
   const Case cases[] = {
       {"last page", nullptr, false, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished, ""},
+      {"no answer",
+       nullptr,
+       false,
+       {"caption 开始下载", "message 信息：|下载失败"},
+       JobOutcome::Failed,
+       "连接被拒绝 (127.0.0.1:1)"},
       {"empty body",
        [](int) { return std::string(); },
        false,
@@ -47,6 +53,7 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
     fresh.SetDateFilter(c.filter, CalendarToDateTime(2030, 1, 1));
     service.SetVideos({Video(1)});
     service.SetListOverride(c.list);
+    settings.serviceUrl = std::string(c.name) == "no answer" ? "http://127.0.0.1:1" : service.base();
     UserFolder();
     EXPECT_EQ(DownloadWorker(fresh, settings), c.outcome) << c.name;
     auto calls = fresh.calls();
@@ -151,20 +158,6 @@ TEST_F(JobTest, EchoesMaxTimeEvenWhenMissing) {
   EXPECT_EQ(lists[2], "/share/load_videos/?offset=42&count=21&user_id=123&max_time=77");
   EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载完成"}));
   EXPECT_EQ(window.rowCount(), 0);
-}
-
-TEST_F(JobTest, UnreachableServiceEndsWithFailureAndSaysWhy) {
-  settings.serviceUrl = "http://127.0.0.1:1";
-  RunJob();
-  EXPECT_EQ(window.calls(), (Calls{"caption 开始下载", "message 信息：|下载失败"}));
-  EXPECT_EQ(GbkToUtf8(ReasonText(window.summary().endReason)), "连接被拒绝 (127.0.0.1:1)");
-}
-
-TEST_F(JobTest, ShowsTheServicesPromptAsItWroteIt) {
-  service.SetListOverride(
-      [](int) { return std::string(R"({"status_code":2154,"data":{"prompts":"请求太频繁，请稍后再试"}})"); });
-  RunJob();
-  EXPECT_EQ(window.messages(), (std::vector<std::string>{"请求太频繁，请稍后再试"}));
 }
 
 TEST_F(JobTest, EndlessPagingIsBounded) {

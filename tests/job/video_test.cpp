@@ -116,20 +116,6 @@ TEST_F(JobTest, MissingPartsOfAVideo) {
   EXPECT_TRUE(FileNames(folder).empty());
 }
 
-TEST_F(JobTest, DateFilterBoundary) {
-  // The chosen day is 2017-09-06; 00:00:00 of it is 1504627200 in the service's time.
-  window.SetDateFilter(true, CalendarToDateTime(2017, 9, 6, 15, 30, 0));
-  service.SetVideos({Video(1, "1504681200"), Video(2, "1504627200"), Video(3, "1504627199"), Video(4, "1504681200")});
-  fs::path folder = UserFolder();
-  RunJob();
-  EXPECT_EQ(window.rowCount(), 2);
-  EXPECT_EQ(FileNames(folder).size(), 2u);
-  EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载完成"}));
-  // Nothing after the older video is looked at.
-  EXPECT_EQ(service.targets("/share/video/4/").size(), 0u);
-  EXPECT_EQ(service.targets("/media/3").size(), 0u);
-}
-
 TEST_F(JobTest, DateFilterWithoutAPublishTimeFails) {
   window.SetDateFilter(true, CalendarToDateTime(2017, 9, 6));
   FakeVideo noPage = Video(1);

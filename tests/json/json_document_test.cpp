@@ -6,18 +6,13 @@
 #include <chrono>
 #include <thread>
 
+#include "json/parsed_document.h"
 #include "util/code_page.h"
 
 namespace vidlark {
 namespace {
 
 using Keys = std::vector<Text>;
-
-JsonDocument Parsed(const Text& json) {
-  JsonDocument document;
-  document.Parse(json);
-  return document;
-}
 
 TEST(JsonDocument, NewDocumentHoldsAnEmptyObject) {
   JsonDocument document;
@@ -269,27 +264,6 @@ TEST(JsonDocument, NetworkTextIsDataNeverScript) {
       page.Parse(R"({"status_code":0,"extra":{"has_more":false,"max_time":"x".repeat(1<<28)},"data":{"items":[]}})"));
   EXPECT_EQ(page.GetText("extra.max_time"), "");
   EXPECT_LT(PeakResidentKiB() - before, 64 * 1024) << "peak memory grew by KiB";
-}
-
-TEST(ScriptEngine, BoundsWhatAnEvaluationHandsBack) {
-  auto engine = ScriptEngine::Create("ScriptControl");
-  ASSERT_TRUE(engine);
-  engine->SetLanguage("JavaScript");
-  EXPECT_EQ(engine->Eval("'x'.repeat(1 << 20)").AsText().size(), 1u << 20);
-  EXPECT_EQ(engine->Eval("'x'.repeat(40 * 1024 * 1024)").kind(), ScriptValue::Kind::Failed);
-  EXPECT_EQ(engine->Eval("1+1").AsNumber(), 2) << "the engine works on afterwards";
-}
-
-TEST(ScriptEngine, RunReportsAThrownValueAsAFailure) {
-  auto engine = ScriptEngine::Create("ScriptControl");
-  ASSERT_TRUE(engine);
-  engine->SetLanguage("JavaScript");
-  engine->AddCode(
-      "function seven() { return 7; } function number() { throw 42; } function error() { throw new Error('x'); }");
-  EXPECT_EQ(engine->Run("seven").AsNumber(), 7);
-  EXPECT_EQ(engine->Run("number").kind(), ScriptValue::Kind::Failed);
-  EXPECT_EQ(engine->Run("error").kind(), ScriptValue::Kind::Failed);
-  EXPECT_EQ(engine->Run("seven").AsNumber(), 7);
 }
 
 TEST(JsonDocument, DocumentsOfAThreadShareOneEngine) {

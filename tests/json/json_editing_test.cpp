@@ -4,15 +4,10 @@
 #include <limits>
 
 #include "json/json_document.h"
+#include "json/parsed_document.h"
 
 namespace vidlark {
 namespace {
-
-JsonDocument Parsed(const Text& json) {
-  JsonDocument document;
-  document.Parse(json);
-  return document;
-}
 
 TEST(JsonEditing, SetMember) {
   JsonDocument document;

@@ -113,5 +113,26 @@ TEST(ScriptEngine, CreationAndLanguage) {
   EXPECT_EQ(engine->Eval("1").AsNumber(), 1);
 }
 
+TEST(ScriptEngine, BoundsWhatAnEvaluationHandsBack) {
+  auto engine = ScriptEngine::Create("ScriptControl");
+  ASSERT_TRUE(engine);
+  engine->SetLanguage("JavaScript");
+  EXPECT_EQ(engine->Eval("'x'.repeat(1 << 20)").AsText().size(), 1u << 20);
+  EXPECT_EQ(engine->Eval("'x'.repeat(40 * 1024 * 1024)").kind(), ScriptValue::Kind::Failed);
+  EXPECT_EQ(engine->Eval("1+1").AsNumber(), 2) << "the engine works on afterwards";
+}
+
+TEST(ScriptEngine, RunReportsAThrownValueAsAFailure) {
+  auto engine = ScriptEngine::Create("ScriptControl");
+  ASSERT_TRUE(engine);
+  engine->SetLanguage("JavaScript");
+  engine->AddCode(
+      "function seven() { return 7; } function number() { throw 42; } function error() { throw new Error('x'); }");
+  EXPECT_EQ(engine->Run("seven").AsNumber(), 7);
+  EXPECT_EQ(engine->Run("number").kind(), ScriptValue::Kind::Failed);
+  EXPECT_EQ(engine->Run("error").kind(), ScriptValue::Kind::Failed);
+  EXPECT_EQ(engine->Run("seven").AsNumber(), 7);
+}
+
 }  // namespace
 }  // namespace vidlark

@@ -1,5 +1,8 @@
-// How tests wait: for an event, with a limit, never for a fixed time to prove
-// that something happened.
+// How tests wait. That something happens is shown by waiting for it, with a
+// limit (WaitUntil), never by sleeping a fixed time and looking. That nothing
+// happens is shown by an event where one exists (the worker says it is parked,
+// the server has counted the requests); only where nothing else can show it
+// does a test watch a while, for kQuietPeriod, after that event.
 #pragma once
 
 #include <chrono>
@@ -23,9 +26,9 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
-// How long a test watches a parked worker to see that it starts nothing. The
-// worker has already said it is parked; this only gives a wrong one the time to
-// show itself.
+// How long a test watches a parked worker to see that it starts nothing: the
+// one fixed wait. The worker has already said it is parked; this only gives a
+// wrong one the time to show itself.
 inline constexpr std::chrono::milliseconds kQuietPeriod = 300ms;
 
 }  // namespace vidlark::testing

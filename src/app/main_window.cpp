@@ -21,6 +21,7 @@
 #include "app/desktop_files.h"
 #include "app/desktop_notification.h"
 #include "app/list_delegate.h"
+#include "app/list_menu.h"
 #include "app/window_bridge.h"
 #include "job/save_folders.h"
 #include "job/user_id.h"
@@ -33,10 +34,6 @@ static void LoadResources() { Q_INIT_RESOURCE(vidlark); }
 namespace vidlark::app {
 namespace {
 
-constexpr int kColumnWidths[kListColumnCount] = {40, 190, 125, 240, 80};
-// The columns that give or take width when the list's width changes.
-constexpr ListColumn kFlexibleColumns[] = {ListColumn::Description, ListColumn::VideoUrl};
-
 // The program's icon at every size it is drawn in, so that it stays sharp at
 // any scale.
 QIcon ProgramIcon() {
@@ -48,14 +45,6 @@ QIcon ProgramIcon() {
 }
 
 }  // namespace
-
-// One started worker: its control, its side of the window and its thread.
-struct MainWindow::Job {
-  RunControl control;
-  JobSettings settings;
-  std::unique_ptr<WindowBridge> bridge;
-  std::thread thread;
-};
 
 MainWindow::MainWindow(const WindowSettings& settings)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -72,6 +61,10 @@ MainWindow::MainWindow(const WindowSettings& settings)
   face.setPointSize(9);
   setFont(face);
   BuildControls();
+  // The program may end once the window was closed and the last worker has returned.
+  connect(&jobs_, &JobThreads::finished, this, [this] {
+    if (closing_ && jobs_.Count() == 0) emit closeCompleted();
+  });
 
   progressTimer_ = new QTimer(this);
   progressTimer_->setInterval(100);
@@ -85,13 +78,7 @@ MainWindow::MainWindow(const WindowSettings& settings)
   }
 }
 
-MainWindow::~MainWindow() {
-  // Normally every worker has returned by now; this only makes sure of it.
-  for (auto& job : jobs_) job->control.Cancel();
-  for (auto& job : jobs_) {
-    if (job->thread.joinable()) job->thread.join();
-  }
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildControls() {
   settingsBox_ = new QGroupBox(QString::fromUtf8("下载设置"), this);
@@ -165,7 +152,9 @@ void MainWindow::BuildControls() {
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
-  for (int column = 0; column < kListColumnCount; ++column) listView_->setColumnWidth(column, kColumnWidths[column]);
+  for (int column = 0; column < kListColumnCount; ++column) {
+    listView_->setColumnWidth(column, kListColumns[column].width);
+  }
   // The viewport narrows when the vertical scrollbar comes: the columns follow.
   listView_->viewport()->installEventFilter(this);
   QPalette colours = listView_->palette();
@@ -190,8 +179,7 @@ void MainWindow::BuildControls() {
 }
 
 void MainWindow::OnStartButtonClicked() {
-  const QString caption = startButton_->text();
-  if (caption == QString::fromUtf8("开始下载")) {
+  if (state_ == JobState::Idle) {
     // Read once: the folders and every page and file of the job use this ID,
     // whatever is typed while it runs. An ID that is none starts nothing.
     const std::optional<Text> userId = CheckedUserId(UserIdText());
@@ -199,16 +187,16 @@ void MainWindow::OnStartButtonClicked() {
       OpenMessage(Local("信息："), UserIdRuleText(), std::nullopt, [] {});
       return;
     }
-    startButton_->setText(QString::fromUtf8("停止下载"));
+    SetState(JobState::Running);
     lastUserFolder_ = UserFolder(settings_.runDirectory, *userId);
     PrepareSaveFolders(*userId);
     StartWorker(*userId);
-  } else if (caption == QString::fromUtf8("停止下载")) {
-    startButton_->setText(QString::fromUtf8("继续下载"));
-    if (newest_ != nullptr) newest_->control.Pause();
+  } else if (state_ == JobState::Running) {
+    SetState(JobState::Paused);
+    jobs_.PauseNewest();
   } else {
-    startButton_->setText(QString::fromUtf8("停止下载"));
-    if (newest_ != nullptr) newest_->control.Resume();
+    SetState(JobState::Running);
+    jobs_.ResumeNewest();
   }
 }
 
@@ -219,39 +207,13 @@ void MainWindow::PrepareSaveFolders(const Text& userId) {
 }
 
 void MainWindow::StartWorker(const Text& userId) {
-  auto job = std::make_unique<Job>();
-  job->settings.serviceUrl = settings_.serviceUrl;
-  job->settings.userId = userId;
-  job->settings.runDirectory = settings_.runDirectory;
-  job->settings.control = &job->control;
-  job->bridge = std::make_unique<WindowBridge>(*this, job->control, mailbox_);
-  Job* started = job.get();
-  try {
-    job->thread = std::thread([this, started] {
-      DownloadWorker(*started->bridge, started->settings);
-      QMetaObject::invokeMethod(
-          this, [this, started] { WorkerFinished(started); }, Qt::QueuedConnection);
-    });
-  } catch (const std::system_error&) {
-    // No thread: nothing is reported, and the caption toggles with no worker behind it.
-    newest_ = nullptr;
-    return;
-  }
-  jobs_.push_front(std::move(job));
-  newest_ = started;
+  JobSettings settings;
+  settings.serviceUrl = settings_.serviceUrl;
+  settings.userId = userId;
+  settings.runDirectory = settings_.runDirectory;
+  jobs_.Start(std::move(settings),
+              [this](const RunControl& control) { return std::make_unique<WindowBridge>(*this, control, mailbox_); });
 }
-
-void MainWindow::WorkerFinished(Job* job) {
-  auto found = std::find_if(jobs_.begin(), jobs_.end(), [job](const auto& held) { return held.get() == job; });
-  if (found == jobs_.end()) return;
-  // The worker posted this as its last act; the join only waits for its thread to end.
-  if ((*found)->thread.joinable()) (*found)->thread.join();
-  if (newest_ == job) newest_ = nullptr;
-  jobs_.erase(found);
-  if (closing_ && jobs_.empty()) emit closeCompleted();
-}
-
-bool MainWindow::NewestWorkerIsParked() const { return newest_ != nullptr && newest_->control.IsParked(); }
 
 Text MainWindow::UserIdText() const { return ToText(userIdEdit_->text()); }
 
@@ -266,7 +228,24 @@ void MainWindow::UpdateDateFilter() {
   dateFilter_.Set(dateCheck_->isChecked() ? std::optional(DateFilterValue()) : std::nullopt);
 }
 
-void MainWindow::SetStartButtonCaption(const Text& caption) { startButton_->setText(ToQString(caption)); }
+void MainWindow::SetStartButtonCaption(const Text& caption) {
+  // The job writes only "开始下载", as its last act before its message.
+  if (ToQString(caption) == CaptionOf(JobState::Idle)) SetState(JobState::Idle);
+}
+
+QString MainWindow::CaptionOf(JobState state) {
+  switch (state) {
+    case JobState::Running: return QString::fromUtf8("停止下载");
+    case JobState::Paused: return QString::fromUtf8("继续下载");
+    case JobState::Idle: break;
+  }
+  return QString::fromUtf8("开始下载");
+}
+
+void MainWindow::SetState(JobState state) {
+  state_ = state;
+  startButton_->setText(CaptionOf(state));
+}
 
 void MainWindow::RepaintAndScrollListToBottom() {
   listView_->scrollToBottom();
@@ -308,34 +287,13 @@ void MainWindow::OpenMessage(const Text& title, const Text& text, const std::opt
   box->show();
 }
 
-QMenu* MainWindow::ListMenu(int row) {
-  auto* menu = new QMenu(this);
-  const std::filesystem::path file = model_.SavedFile(row);
-  const bool isRow = row >= 0 && row < model_.rowCount();
-  QAction* open = menu->addAction(QString::fromUtf8("打开视频"), this, [this, row] { OpenSavedVideo(row); });
-  QAction* show = menu->addAction(QString::fromUtf8("打开所在文件夹"), this, [this, file] {
-    ShowInFolder(file, [self = QPointer<MainWindow>(this)](const std::filesystem::path& folder) {
-      if (self) self->SayCannotOpen(folder);
-    });
-  });
-  open->setEnabled(!file.empty());
-  show->setEnabled(!file.empty());
-  menu->addSeparator();
-  QAction* copyUrl = menu->addAction(QString::fromUtf8("复制视频地址"), this, [this, row] {
-    QApplication::clipboard()->setText(ToQString(model_.Cell(row, ListColumn::VideoUrl)));
-  });
-  QAction* copyDescription = menu->addAction(QString::fromUtf8("复制视频描述"), this, [this, row] {
-    QApplication::clipboard()->setText(ToQString(model_.Cell(row, ListColumn::Description)));
-  });
-  copyUrl->setEnabled(isRow && !model_.Cell(row, ListColumn::VideoUrl).empty());
-  copyDescription->setEnabled(isRow);
-  menu->addSeparator();
-  // The caption names the folder: where files go is plain before the first is saved.
-  const std::filesystem::path folder = SaveFolderToOpen();
-  QAction* openFolder = menu->addAction(QString::fromUtf8("打开保存文件夹（%1）").arg(PathToQString(folder)), this,
-                                        [this, folder] { OpenOnDesktop(folder); });
-  openFolder->setEnabled(IsDirectory(folder));
-  return menu;
+QMenu* MainWindow::ListMenu(int row) { return MakeListMenu(this, model_, row, SaveFolderToOpen(), CannotOpenHere()); }
+
+SayCannotOpen MainWindow::CannotOpenHere() {
+  // The file manager may answer after the window has gone.
+  return [self = QPointer<MainWindow>(this)](const std::filesystem::path& path) {
+    if (self) self->OpenMessage(Local("信息："), Local("无法打开：") + PathText(path), std::nullopt, [] {});
+  };
 }
 
 std::filesystem::path MainWindow::SaveFolderToOpen() const {
@@ -352,15 +310,7 @@ void MainWindow::ShowListMenu(const QPoint& position) {
 
 void MainWindow::OpenSavedVideo(int row) {
   const std::filesystem::path file = model_.SavedFile(row);
-  if (!file.empty()) OpenOnDesktop(file);
-}
-
-void MainWindow::OpenOnDesktop(const std::filesystem::path& path) {
-  if (!OpenPath(path)) SayCannotOpen(path);
-}
-
-void MainWindow::SayCannotOpen(const std::filesystem::path& path) {
-  OpenMessage(Local("信息："), Local("无法打开：") + PathText(path), std::nullopt, [] {});
+  if (!file.empty()) OpenOnDesktop(file, CannotOpenHere());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -372,21 +322,20 @@ void MainWindow::FitColumnsToList() {
   const int width = listView_->viewport()->width();
   int fixed = 0;
   int flexible = 0;
-  for (int column = 0; column < kListColumnCount; ++column) {
-    bool flexes = std::find(std::begin(kFlexibleColumns), std::end(kFlexibleColumns),
-                            static_cast<ListColumn>(column)) != std::end(kFlexibleColumns);
-    (flexes ? flexible : fixed) += kColumnWidths[column];
-  }
+  for (const ColumnLook& look : kListColumns) (look.flexible ? flexible : fixed) += look.width;
   // What the fixed columns leave is shared by the flexible ones as their
   // widths were drawn; the last of them takes the rounding.
   int room = std::max(width - fixed, 0);
   int given = 0;
-  for (size_t i = 0; i < std::size(kFlexibleColumns); ++i) {
-    int column = static_cast<int>(kFlexibleColumns[i]);
-    int share = i + 1 == std::size(kFlexibleColumns) ? room - given : room * kColumnWidths[column] / flexible;
+  int lastFlexible = 0;
+  for (int column = 0; column < kListColumnCount; ++column) {
+    if (!kListColumns[column].flexible) continue;
+    int share = room * kListColumns[column].width / flexible;
     listView_->setColumnWidth(column, share);
     given += share;
+    lastFlexible = column;
   }
+  listView_->setColumnWidth(lastFlexible, listView_->columnWidth(lastFlexible) + room - given);
 }
 
 void MainWindow::CollectProgress() {
@@ -398,13 +347,13 @@ void MainWindow::CollectProgress() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   closing_ = true;
   for (QMessageBox* box : std::list<QMessageBox*>(messages_)) box->close();
-  if (jobs_.empty()) {
+  if (jobs_.Count() == 0) {
     event->accept();
     emit closeCompleted();
     return;
   }
   // Every worker returns promptly once cancelled; the program ends when the last has.
-  for (auto& job : jobs_) job->control.Cancel();
+  jobs_.CancelAll();
   event->ignore();
   hide();
 }

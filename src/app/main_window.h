@@ -1,6 +1,7 @@
 // The program's only window: the job's settings (user ID, earliest publish
 // date), the list of videos the job fills, and the one button that starts,
-// pauses and resumes it. The button's caption is the job's only state.
+// pauses and resumes it. The job's state is a value here; the button's
+// caption is drawn from it.
 #pragma once
 
 #include <QTime>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include "app/job_threads.h"
+#include "app/list_menu.h"
 #include "app/progress_mailbox.h"
 #include "app/video_list_model.h"
 #include "job/download_worker.h"
@@ -70,9 +73,9 @@ class MainWindow : public QWidget {
   // caller. Its actions open, show and copy; none changes the job.
   QMenu* ListMenu(int row);
   // Workers alive, the newest first among them; for tests and the close.
-  std::size_t WorkerCount() const { return jobs_.size(); }
+  std::size_t WorkerCount() const { return jobs_.Count(); }
   // Whether the newest worker is held by the pause right now; for tests.
-  bool NewestWorkerIsParked() const;
+  bool NewestWorkerIsParked() const { return jobs_.NewestIsParked(); }
 
  signals:
   // The window was closed and every worker has returned: the program may end.
@@ -84,18 +87,19 @@ class MainWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  struct Job;
+  // No job, a job running, or the newest one paused.
+  enum class JobState { Idle, Running, Paused };
+  static QString CaptionOf(JobState state);
+  void SetState(JobState state);
   void BuildControls();
   void PrepareSaveFolders(const Text& userId);
   void UpdateDateFilter();
   void StartWorker(const Text& userId);
-  void WorkerFinished(Job* job);
   void CollectProgress();
   void ShowListMenu(const QPoint& position);
   void OpenSavedVideo(int row);
-  // Opens a file or folder on the desktop, or says that it cannot.
-  void OpenOnDesktop(const std::filesystem::path& path);
-  void SayCannotOpen(const std::filesystem::path& path);
+  // Says in a box that the desktop cannot open a path, while the window lives.
+  SayCannotOpen CannotOpenHere();
   // The columns share the list's width: no horizontal scrollbar, with or
   // without the vertical one.
   void FitColumnsToList();
@@ -122,11 +126,12 @@ class MainWindow : public QWidget {
   QGroupBox* listBox_ = nullptr;        // 分组框2
   QTableView* listView_ = nullptr;      // 超级列表框1
 
-  std::list<std::unique_ptr<Job>> jobs_;
-  Job* newest_ = nullptr;  // the worker that pause and resume act on
+  JobState state_ = JobState::Idle;
   std::list<QMessageBox*> messages_;
   bool closing_ = false;
   std::filesystem::path lastUserFolder_;  // empty before the first job
+  // Last: its workers are cancelled and joined before what they use goes.
+  JobThreads jobs_;
 };
 
 }  // namespace vidlark::app

@@ -3,24 +3,6 @@
 #include "util/qt_text.h"
 
 namespace vidlark::app {
-namespace {
-
-struct ColumnLook {
-  const char* header;
-  Qt::Alignment alignment;
-};
-
-// Headers and alignments of the five columns, left to right.
-constexpr ColumnLook kColumns[kListColumnCount] = {
-    {"编号", Qt::AlignLeft | Qt::AlignVCenter},
-    {"视频描述", Qt::AlignCenter},
-    {"发布时间", Qt::AlignCenter},
-    {"视频地址", Qt::AlignCenter},
-    {"状态", Qt::AlignCenter},
-};
-
-}  // namespace
-
 int VideoListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -32,7 +14,7 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
   const Row& row = rows_[static_cast<size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole: return ToQString(Cell(index.row(), static_cast<ListColumn>(index.column())));
-    case Qt::TextAlignmentRole: return QVariant::fromValue(kColumns[index.column()].alignment);
+    case Qt::TextAlignmentRole: return QVariant::fromValue(kListColumns[index.column()].alignment);
     case FailedRole: return row.status == VideoStatus::Failed;
     case Qt::ToolTipRole:
       if (row.status != VideoStatus::Failed || index.column() != static_cast<int>(ListColumn::Status)) return {};
@@ -53,8 +35,8 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
 
 QVariant VideoListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kListColumnCount) return {};
-  if (role == Qt::DisplayRole) return QString::fromUtf8(kColumns[section].header);
-  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(kColumns[section].alignment);
+  if (role == Qt::DisplayRole) return QString::fromUtf8(kListColumns[section].header);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(kListColumns[section].alignment);
   return {};
 }
 

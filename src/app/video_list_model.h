@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/list_columns.h"
 #include "job/job_window.h"
 
 namespace vidlark::app {

@@ -20,16 +20,6 @@
 
 namespace vidlark {
 
-// The five columns of 超级列表框1, left to right, shared by the job and every window.
-enum class ListColumn : int {
-  Number = 0,       // "编号"
-  Description = 1,  // "视频描述"
-  PublishTime = 2,  // "发布时间"
-  VideoUrl = 3,     // "视频地址"
-  Status = 4,       // "状态"
-};
-inline constexpr int kListColumnCount = 5;
-
 class JobWindow {
  public:
   virtual ~JobWindow() = default;

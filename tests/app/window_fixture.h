@@ -23,6 +23,8 @@
 
 namespace vidlark::testing {
 
+using app::ListColumn;
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -12,6 +12,9 @@
 
 namespace vidlark::testing {
 
+// The five columns of the list, left to right, as the window draws them.
+enum class ListColumn : int { Number = 0, Description = 1, PublishTime = 2, VideoUrl = 3, Status = 4 };
+
 class RecordingWindow : public JobWindow {
  public:
   // What the user has set; may change while a job runs.

@@ -94,8 +94,13 @@ std::u16string FitFileName(const Text& description, const Text& tail, const Name
 
 std::filesystem::path VideoFilePath(const std::filesystem::path& folder, const VideoRecord& video, bool withId,
                                     const NameRules& rules) {
-  Text tail = "_" + ReplaceAll(video.publishTimeText, ":", "-");
-  if (withId) tail += "_" + IdForFileName(video.id);
+  // Appended piece by piece: GCC 12 takes `"_" + text` for an overlapping copy (-Wrestrict).
+  Text tail = "_";
+  tail += ReplaceAll(video.publishTimeText, ":", "-");
+  if (withId) {
+    tail += "_";
+    tail += IdForFileName(video.id);
+  }
   tail += ".MP4";
   return folder / PathFromUtf16(FitFileName(video.description, tail, rules));
 }

@@ -23,6 +23,7 @@
 #include "app/list_delegate.h"
 #include "app/list_menu.h"
 #include "app/window_bridge.h"
+#include "job/job_texts.h"
 #include "job/save_folders.h"
 #include "job/user_id.h"
 #include "util/code_page.h"
@@ -184,7 +185,7 @@ void MainWindow::OnStartButtonClicked() {
     // whatever is typed while it runs. An ID that is none starts nothing.
     const std::optional<Text> userId = CheckedUserId(UserIdText());
     if (!userId) {
-      OpenMessage(Local("信息："), UserIdRuleText(), std::nullopt, [] {});
+      OpenMessage(Texts().messageTitle, UserIdRuleText(), std::nullopt, [] {});
       return;
     }
     SetState(JobState::Running);
@@ -292,7 +293,7 @@ QMenu* MainWindow::ListMenu(int row) { return MakeListMenu(this, model_, row, Sa
 SayCannotOpen MainWindow::CannotOpenHere() {
   // The file manager may answer after the window has gone.
   return [self = QPointer<MainWindow>(this)](const std::filesystem::path& path) {
-    if (self) self->OpenMessage(Local("信息："), Local("无法打开：") + PathText(path), std::nullopt, [] {});
+    if (self) self->OpenMessage(Texts().messageTitle, Local("无法打开：") + PathText(path), std::nullopt, [] {});
   };
 }
 

@@ -159,7 +159,7 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
 
 bool ConsoleWindow::AnyVideoFailed() {
   std::lock_guard lock(mutex_);
-  return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.status == VideoStatus::Failed; });
+  return summary_ && summary_->failed > 0;
 }
 
 void ConsoleWindow::ClearProgressLine() {

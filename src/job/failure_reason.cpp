@@ -56,10 +56,12 @@ Text ReasonText(const FailureReason& reason) {
     case Kind::WriteFailed: return Local("无法写入文件：") + SystemErrorText(reason.systemError);
     case Kind::NameTaken: return Local("文件名已被另一个视频占用");
     case Kind::NotAList: {
-      Text what = reason.status != 0 && (reason.status < 200 || reason.status > 299)
-                      ? "HTTP " + std::to_string(reason.status) + (reason.contentType.empty() ? "" : ", ")
-                      : Text();
-      what += reason.contentType.empty() && what.empty() ? Local("无类型") : Text(reason.contentType);
+      // What answered: an error status, its content type, or neither.
+      Text what;
+      if (reason.status != 0 && (reason.status < 200 || reason.status > 299))
+        what = "HTTP " + std::to_string(reason.status);
+      if (!reason.contentType.empty()) what += (what.empty() ? "" : ", ") + reason.contentType;
+      if (what.empty()) what = Local("无类型");
       return Local("服务器返回的不是视频列表 (") + what + ")";
     }
     case Kind::EmptyList: return Local("服务器返回了空的回答");

@@ -4,6 +4,8 @@
 #include <QString>
 #include <charconv>
 
+#include "net/web_request.h"
+
 namespace vidlark {
 
 std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std::chrono::system_clock::time_point now) {
@@ -30,23 +32,9 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std:
 
 std::optional<std::chrono::seconds> RetryAfterInHeaders(const Text& headerLines,
                                                         std::chrono::system_clock::time_point now) {
-  constexpr std::string_view kName = "retry-after:";
-  size_t start = 0;
-  while (start < headerLines.size()) {
-    size_t end = headerLines.find('\n', start);
-    if (end == Text::npos) end = headerLines.size();
-    std::string_view line(headerLines.data() + start, end - start);
-    if (line.size() > kName.size()) {
-      bool match = true;
-      for (size_t i = 0; i < kName.size() && match; ++i) {
-        char c = line[i];
-        match = (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == kName[i];
-      }
-      if (match) return ParseRetryAfter(line.substr(kName.size()), now);
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
+  Text value = FindHeaderValue(headerLines, "Retry-After");
+  if (value.empty()) return std::nullopt;
+  return ParseRetryAfter(value, now);
 }
 
 }  // namespace vidlark

@@ -38,7 +38,9 @@ DownloadJob::DownloadJob(JobWindow& window, const JobSettings& settings)
       control_(settings.control ? *settings.control : IdleControl()),
       userId_(CheckedUserId(settings.userId)),
       userFolder_(UserFolder(settings.runDirectory, userId_.value_or(Text()))),
-      hostWaits_(window, control_, settings.retryWaits) {}
+      hostWaits_(window, control_, settings.retryWaits, settings.pageGap) {
+  if (settings.rateLimit > 0) rateLimit_.emplace(settings.rateLimit);
+}
 
 DownloadJob::~DownloadJob() = default;
 
@@ -95,7 +97,8 @@ std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
     }
     lock_.reset();  // no lock to be had here: nothing of others' is touched
   }
-  if (lock_) RemoveLeftoverTemporaryFiles(userFolder_);
+  // Only the lock's holder may sweep or take over what a run left behind.
+  if (lock_) leftovers_ = std::make_unique<LeftoverParts>(userFolder_);
   archive_ = std::make_unique<ArchiveWriter>(userFolder_);
   claims_ = std::make_unique<NameClaims>(*archive_);
   nameRules_ = NameRulesFor(userFolder_);
@@ -115,7 +118,9 @@ void DownloadJob::RunLoop() {
   }
   if (OpenUserFolder()) return;
   if (settings_.parallelDownloads > 1) {
-    pool_ = std::make_unique<DownloadPool>(static_cast<std::size_t>(settings_.parallelDownloads), control_);
+    auto threads = static_cast<std::size_t>(settings_.parallelDownloads);
+    pool_ = std::make_unique<DownloadPool>(threads, control_);
+    ahead_ = std::make_unique<SharePagesAhead>(threads, control_);
   }
   JsonDocument document;
   Text maxTime = "0";
@@ -130,9 +135,11 @@ void DownloadJob::RunLoop() {
     if (control_.IsCancelled()) return;
     ListPage listed = ReadListPage(document, fetched);
     maxTime = listed.maxTime;
-    for (std::int32_t k = 0, count = listed.items.GetCount(); k < count; ++k) {
+    const std::int32_t count = listed.items.GetCount();
+    for (std::int32_t k = 0; k < count; ++k) {
       if (ProcessVideo(listed.items, k) != Flow::Continue) return;
     }
+    pageStart_ += count;
     if (std::optional<PageEnd> end = EndOfList(listed, fetched)) {
       EndJob(end->message, end->outcome, end->reason);
       return;
@@ -143,8 +150,9 @@ void DownloadJob::RunLoop() {
 DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t index) {
   // No later file would fare better on a full disk: the job ends, saying why.
   if (diskFull_) return EndJob(Texts().diskFull, JobOutcome::Failed);
+  if (ahead_ && !FetchAhead(items, index)) return Flow::Cancelled;
   VideoRecord video = ReadListItem(items, index);
-  if (!CompleteFromArchive(video) && !CompleteFromSharePage(video)) return Flow::Cancelled;
+  if (!CompleteFromArchive(video) && !CompleteFromSharePage(video, pageStart_ + index)) return Flow::Cancelled;
   if (std::optional<Flow> ended = ApplyDateFilter(video)) return *ended;
   DecideStatus(video);
 
@@ -155,6 +163,21 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   Flow counted = CountSaved(video.status == VideoStatus::AlreadySaved);
   if (IsFinal(video.status) || counted != Flow::Continue) return counted;
   return StartDownload(video);
+}
+
+bool DownloadJob::FetchAhead(JsonDocument& items, std::int32_t index) {
+  // Every decision stays on this thread, in list order; only the pages come
+  // early. A video the archive completes needs none.
+  const std::int64_t end = pageStart_ + std::min<std::int64_t>(index + settings_.parallelDownloads, items.GetCount());
+  for (aheadFrom_ = std::max(aheadFrom_, pageStart_ + index); aheadFrom_ < end; ++aheadFrom_) {
+    VideoRecord next = ReadListItem(items, static_cast<std::int32_t>(aheadFrom_ - pageStart_));
+    if (CompleteFromArchive(next)) continue;
+    Text url = ShareUrl(settings_.serviceUrl, next.id);
+    if (!ahead_->Start(aheadFrom_, [this, url] { return FetchPage(hostWaits_, url, Texts().mobileUserAgent); })) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool DownloadJob::CompleteFromArchive(VideoRecord& video) const {
@@ -171,9 +194,16 @@ bool DownloadJob::CompleteFromArchive(VideoRecord& video) const {
   return true;
 }
 
-bool DownloadJob::CompleteFromSharePage(VideoRecord& video) {
+bool DownloadJob::CompleteFromSharePage(VideoRecord& video, std::int64_t position) {
   if (!Proceed()) return false;
-  FetchedPage fetched = FetchPage(hostWaits_, ShareUrl(settings_.serviceUrl, video.id), Texts().mobileUserAgent);
+  FetchedPage fetched;
+  if (ahead_ && ahead_->Started(position)) {
+    std::optional<FetchedPage> early = ahead_->Take(position);
+    if (!early) return false;
+    fetched = std::move(*early);
+  } else {
+    fetched = FetchPage(hostWaits_, ShareUrl(settings_.serviceUrl, video.id), Texts().mobileUserAgent);
+  }
   if (control_.IsCancelled()) return false;
 
   SharePageFields page = CutSharePage(Utf8ToLocal(fetched.body));
@@ -251,15 +281,35 @@ void DownloadJob::Download(VideoRecord video) {
     window_.SetVideoStatus(video);
   }
   MediaDownloadSettings media = settings_.media;
+  if (rateLimit_) {
+    media.rateLimit = &*rateLimit_;
+    // Under a low cap shared by several downloads each one's share may be
+    // below the floor that ends a crawling transfer: the floor follows the cap.
+    media.minimumRate =
+        std::min<std::uint64_t>(media.minimumRate, rateLimit_->BytesPerSecond() /
+                                                       (2 * static_cast<std::uint64_t>(settings_.parallelDownloads)));
+  }
   media.progress = [this, row = video.row, outer = settings_.media.progress](const MediaDownloadProgress& progress) {
     if (outer) outer(progress);
     window_.ShowDownloadProgress(row, progress);
   };
+  // What an earlier run left of this video's file, whatever its media URL
+  // looked like then (signed URLs change): the server's validator decides
+  // whether it continues.
+  std::optional<LeftoverPart> leftover = leftovers_ ? leftovers_->Take(video.id) : std::nullopt;
+  std::optional<PartialFile> partial;
+  if (leftover) {
+    partial.emplace(*leftover);
+  } else {
+    partial.emplace(video.path.parent_path(), video.id);
+  }
   SaveResult saved;
-  bool finished = hostWaits_.Try(video.mediaUrl, video.row, [&] {
-    saved = SaveMediaFile(video.mediaUrl, video.path, media, control_, video.publishSeconds);
-    return TryOutcome{saved.worthAnotherTry, saved.retryAfter};
+  bool finished = hostWaits_.Try(video.mediaUrl, video.row, RequestKind::Media, [&] {
+    saved = SaveMediaFile(video.mediaUrl, *partial, video.path, media, control_, video.publishSeconds);
+    return TryOutcome{saved.worthAnotherTry, saved.retryAfter, saved.madeProgress, saved.status};
   });
+  // Kept for a later run when it can be resumed, else removed.
+  partial.reset();
   // Only once the file is whole on the disk under its name; the archive makes
   // the name and the line durable in its next batch.
   if (finished && saved.outcome == SaveOutcome::Saved) archive_->Record(ArchivedVideoOf(video, saved.size));

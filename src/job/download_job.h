@@ -15,8 +15,11 @@
 #include "job/file_name.h"
 #include "job/host_waits.h"
 #include "job/name_claims.h"
+#include "job/partial_file.h"
+#include "job/share_pages_ahead.h"
 #include "job/video_record.h"
 #include "json/json_document.h"
+#include "net/rate_limit.h"
 
 class QLockFile;
 
@@ -44,10 +47,14 @@ class DownloadJob {
   void RunLoop();
   // One video, from its list item to its row and, when it is to be saved, its download.
   Flow ProcessVideo(JsonDocument& items, std::int32_t index);
+  // Starts fetching the share pages of the videos listed from `index` on, as
+  // many as there are threads for them; false once cancelled.
+  bool FetchAhead(JsonDocument& items, std::int32_t index);
   // Fills the record from the archive when the video's file is there; false when it is not.
   bool CompleteFromArchive(VideoRecord& video) const;
-  // Fills the record from the share page, and where its file goes; false when cancelled.
-  bool CompleteFromSharePage(VideoRecord& video);
+  // Fills the record from the share page (fetched ahead, or now), and where
+  // its file goes; false when cancelled.
+  bool CompleteFromSharePage(VideoRecord& video, std::int64_t position);
   // Whether the date filter ends the job at this video; nothing when it does not.
   std::optional<Flow> ApplyDateFilter(const VideoRecord& video);
   // The one place where a video's status is decided before it is listed: its
@@ -72,16 +79,24 @@ class DownloadJob {
   NameRules nameRules_;
   // The job's own thread only.
   std::int32_t savedInARow_ = 0;
+  // Where the current list page's first video stands in the whole list, and
+  // the first position whose share page has not been considered for fetching ahead.
+  std::int64_t pageStart_ = 0;
+  std::int64_t aheadFrom_ = 0;
   JobOutcome outcome_ = JobOutcome::Cancelled;
 
   HostWaits hostWaits_;
+  std::optional<SharedRateLimit> rateLimit_;
+  // What earlier runs left to resume; read once the folder is taken under its lock.
+  std::unique_ptr<LeftoverParts> leftovers_;
   std::mutex summaryMutex_;
   JobSummary summary_;
   std::atomic<bool> diskFull_{false};
   // Made once the folder is taken.
   std::unique_ptr<ArchiveWriter> archive_;
   std::unique_ptr<NameClaims> claims_;
-  // Last, so that it is gone (its downloads ended) before what they use.
+  // Last, so that they are gone (their fetches and downloads ended) before what they use.
+  std::unique_ptr<SharePagesAhead> ahead_;
   std::unique_ptr<DownloadPool> pool_;
 };
 

@@ -38,9 +38,16 @@ struct JobSettings {
   // The job ends with "下载完成" once this many videos in a row were already
   // saved (the "anything new?" run of an archivist); 0: never.
   std::int32_t stopAtSaved = 0;
-  // Media downloads at once, while the job goes on listing videos; 1: each
-  // video's file is saved before the next video is looked at.
+  // Media downloads at once, and share pages fetched ahead at once, while the
+  // job goes on listing videos in order; 1: each video's share page and file
+  // are fetched before the next video is looked at.
   std::int32_t parallelDownloads = 3;
+  // All media downloads of the job together receive at most this many bytes
+  // a second; 0: no cap. Pages are not slowed.
+  std::uint64_t rateLimit = 0;
+  // The least time between two page requests (list and share pages) to the
+  // service's host, each gap drawn from one to one and a half times it; 0: none.
+  std::chrono::milliseconds pageGap{0};
   // A request worth another try (see WorthAnotherTry) is tried again after
   // each of these waits in turn; empty: no retry.
   RetryWaits retryWaits = kDefaultRetryWaits;

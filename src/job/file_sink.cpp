@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,9 +96,23 @@ bool SetModificationTime(const std::filesystem::path& path, std::int64_t unixSec
 
 #ifndef _WIN32
 
-FileSink::FileSink(const std::filesystem::path& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+FileSink::FileSink(const std::filesystem::path& path, Open open) {
+  fd_ = ::open(path.c_str(), open == Open::Replace ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CLOEXEC,
+               0644);
   if (fd_ < 0) Fail(errno);
+  if (fd_ >= 0 && open == Open::Continue && ::lseek(fd_, 0, SEEK_END) < 0) Fail(errno);
+}
+
+bool FileSink::TruncateTo(std::uint64_t size) {
+  if (fd_ < 0 || error_ != 0) return false;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail(errno);
+  return ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) >= 0 || Fail(errno);
+}
+
+std::optional<std::uint64_t> FileSink::Size() const {
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 FileSink::~FileSink() { Close(); }
@@ -161,9 +176,29 @@ bool SyncFolder(const std::filesystem::path& folder) {
 
 #else  // Windows: not built here; the same through the platform's file API.
 
-FileSink::FileSink(const std::filesystem::path& path)
-    : handle_(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+FileSink::FileSink(const std::filesystem::path& path, Open open)
+    : handle_(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                            open == Open::Replace ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
   if (handle_ == INVALID_HANDLE_VALUE) Fail(static_cast<int>(::GetLastError()));
+  LARGE_INTEGER zero{};
+  if (handle_ != INVALID_HANDLE_VALUE && open == Open::Continue &&
+      !::SetFilePointerEx(handle_, zero, nullptr, FILE_END))
+    Fail(static_cast<int>(::GetLastError()));
+}
+
+bool FileSink::TruncateTo(std::uint64_t size) {
+  if (handle_ == INVALID_HANDLE_VALUE || error_ != 0) return false;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_))
+    return Fail(static_cast<int>(::GetLastError()));
+  return true;
+}
+
+std::optional<std::uint64_t> FileSink::Size() const {
+  LARGE_INTEGER size{};
+  if (handle_ == INVALID_HANDLE_VALUE || !::GetFileSizeEx(handle_, &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 FileSink::~FileSink() { Close(); }

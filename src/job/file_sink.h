@@ -13,8 +13,11 @@ namespace vidlark {
 
 class FileSink : public std::streambuf {
  public:
-  // Creates the file, or empties it.
-  explicit FileSink(const std::filesystem::path& path);
+  enum class Open {
+    Replace,   // created, or emptied
+    Continue,  // an existing file kept as it is, written from its end
+  };
+  explicit FileSink(const std::filesystem::path& path, Open open = Open::Replace);
   ~FileSink() override;
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
@@ -25,6 +28,10 @@ class FileSink : public std::streambuf {
   int Error() const { return error_; }
   // The file's data and size on the disk; false on failure.
   bool SyncToDisk();
+  // Cuts the file to `size` bytes (or extends it with zeros) and writes on from there.
+  bool TruncateTo(std::uint64_t size);
+  // The file's size now; nothing when it cannot be told.
+  std::optional<std::uint64_t> Size() const;
   bool Close();
 
  protected:

@@ -9,34 +9,68 @@ std::string HostOf(const Text& url) {
   return url.substr(start, end == Text::npos ? Text::npos : end - start);
 }
 
-HostWaits::HostWaits(JobWindow& window, const RunControl& control, const RetryWaits& waits)
-    : window_(window), control_(control), waits_(waits) {}
+HostWaits::HostWaits(JobWindow& window, const RunControl& control, const RetryWaits& waits,
+                     std::chrono::milliseconds pageGap)
+    : window_(window), control_(control), waits_(waits), pageGap_(pageGap), waker_(control, [this] {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+      }) {}
 
-bool HostWaits::Try(const Text& url, std::int32_t row, const std::function<TryOutcome()>& attempt) {
+HostWaits::~HostWaits() = default;
+
+bool HostWaits::Try(const Text& url, std::int32_t row, RequestKind kind, const std::function<TryOutcome()>& attempt) {
   const std::string host = HostOf(url);
   return TryWithRetries(waits_, control_, [&] {
-    if (!WaitFor(host, row)) return false;
+    if (!WaitFor(host, row)) return NextTry{};
+    if (kind == RequestKind::Page && !PacePage(host)) return NextTry{};
+    if (!Enter(host)) return NextTry{};
     TryOutcome outcome = attempt();
-    Note(host, outcome.retryAfter);
-    return outcome.worthAnotherTry;
+    Leave(host);
+    Note(host, outcome);
+    return NextTry{outcome.worthAnotherTry, outcome.madeProgress};
   });
 }
 
-void HostWaits::Note(const std::string& host, std::optional<std::chrono::seconds> wait) {
-  if (!wait || *wait <= std::chrono::seconds(0) || *wait > kLongestRetryAfter) return;
-  auto freeAt = std::chrono::steady_clock::now() + *wait;
-  std::lock_guard lock(mutex_);
-  auto& held = freeAt_[host];
-  held = std::max(held, freeAt);
+bool HostWaits::AnySlowed() const {
+  for (const auto& [name, host] : hosts_) {
+    if (host.slowed) return true;
+  }
+  return false;
+}
+
+void HostWaits::Note(const std::string& host, const TryOutcome& outcome) {
+  bool slowDown = outcome.status == 429 || (outcome.retryAfter && *outcome.retryAfter > std::chrono::seconds(0));
+  bool wasSlowed = false;
+  bool isSlowed = false;
+  {
+    std::lock_guard lock(mutex_);
+    wasSlowed = AnySlowed();
+    Host& state = hosts_[host];
+    if (slowDown) {
+      state.slowed = true;
+      state.succeededInARow = 0;
+    } else if (outcome.status >= 200 && outcome.status <= 299) {
+      if (++state.succeededInARow >= kCalmAfter) state.slowed = false;
+    } else {
+      state.succeededInARow = 0;
+    }
+    if (outcome.retryAfter && *outcome.retryAfter > std::chrono::seconds(0) &&
+        *outcome.retryAfter <= kLongestRetryAfter) {
+      state.freeAt = std::max(state.freeAt, std::chrono::steady_clock::now() + *outcome.retryAfter);
+    }
+    isSlowed = AnySlowed();
+  }
+  changed_.notify_all();
+  if (wasSlowed != isSlowed) window_.ShowSlowedDown(isSlowed);
 }
 
 bool HostWaits::WaitFor(const std::string& host, std::int32_t row) {
   std::chrono::steady_clock::time_point freeAt;
   {
     std::lock_guard lock(mutex_);
-    auto found = freeAt_.find(host);
-    if (found == freeAt_.end()) return !control_.IsCancelled();
-    freeAt = found->second;
+    auto found = hosts_.find(host);
+    if (found == hosts_.end()) return !control_.IsCancelled();
+    freeAt = found->second.freeAt;
   }
   auto left = freeAt - std::chrono::steady_clock::now();
   if (left <= std::chrono::steady_clock::duration::zero()) return !control_.IsCancelled();
@@ -45,6 +79,53 @@ bool HostWaits::WaitFor(const std::string& host, std::int32_t row) {
   bool waited = control_.WaitFor(left);
   window_.ShowRetryWait(row, std::chrono::seconds(0));
   return waited;
+}
+
+bool HostWaits::PacePage(const std::string& host) {
+  if (pageGap_.count() <= 0) return !control_.IsCancelled();
+  std::chrono::steady_clock::time_point startAt;
+  {
+    // Each page request takes the next free start, so that pages fetched
+    // ahead on several threads keep the gap between them too.
+    std::lock_guard lock(mutex_);
+    Host& state = hosts_[host];
+    auto now = std::chrono::steady_clock::now();
+    startAt = std::max(now, state.nextPageAt);
+    std::uniform_real_distribution<double> spread(1.0, 1.5);
+    state.nextPageAt = startAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double, std::milli>(pageGap_.count() * spread(jitter_)));
+  }
+  auto left = startAt - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return !control_.IsCancelled();
+  return control_.WaitFor(left);
+}
+
+bool HostWaits::Enter(const std::string& host) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (control_.IsCancelled()) return false;
+    Host& state = hosts_[host];
+    if (!state.slowed || state.inFlight == 0) {
+      ++state.inFlight;
+      return true;
+    }
+    if (control_.IsPaused()) {
+      lock.unlock();
+      control_.WaitWhilePaused();
+      lock.lock();
+      continue;
+    }
+    // The waker takes this lock before it notifies: no pause or cancel slips past.
+    changed_.wait(lock);
+  }
+}
+
+void HostWaits::Leave(const std::string& host) {
+  {
+    std::lock_guard lock(mutex_);
+    --hosts_[host].inFlight;
+  }
+  changed_.notify_all();
 }
 
 }  // namespace vidlark

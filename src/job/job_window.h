@@ -49,6 +49,11 @@ class JobWindow {
   // wait is over. Must return at once.
   virtual void ShowRetryWait(std::int32_t /*row*/, std::chrono::seconds /*left*/) {}
 
+  // A server asked the job to slow down (a 429 or a "Retry-After"): its
+  // downloads run one at a time until enough requests in a row succeeded
+  // (`slowed` false again). Must return at once.
+  virtual void ShowSlowedDown(bool /*slowed*/) {}
+
   // The job's end: a message box with no owner, the given title and one OK
   // button, with what the job did (`summary`, when it took its folder).
   // Returns once the user has closed it, or at once when `control` is cancelled.

@@ -19,7 +19,7 @@ std::string ContentTypeOf(const Text& headers) {
 
 FetchedPage FetchPage(HostWaits& hostWaits, const Text& url, const Text& headerLines) {
   FetchedPage fetched;
-  bool finished = hostWaits.Try(url, -1, [&] {
+  bool finished = hostWaits.Try(url, -1, RequestKind::Page, [&] {
     WebRequestOptions options;
     options.HeaderLines = headerLines;
     fetched.body = WebRequest(url, options);
@@ -30,7 +30,7 @@ FetchedPage FetchPage(HostWaits& hostWaits, const Text& url, const Text& headerL
     if (options.Status == 429 || options.Status == 503) {
       attempt.retryAfter = RetryAfterInHeaders(options.ResponseHeaders, std::chrono::system_clock::now());
     }
-    return TryOutcome{WorthAnotherTry(attempt), attempt.retryAfter};
+    return TryOutcome{WorthAnotherTry(attempt), attempt.retryAfter, false, options.Status};
   });
   if (!finished) fetched.body.clear();
   return fetched;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "util/run_control.h"
@@ -31,16 +32,39 @@ bool WorthAnotherTry(const AttemptResult& result);
 using RetryWaits = std::vector<std::chrono::milliseconds>;
 inline const RetryWaits kDefaultRetryWaits{std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
 
+// What one try tells the loop below: whether another is worth it, and
+// whether this one got further than any before (a cut transfer that left more
+// to go on from): such a try is not counted, and the next follows at once.
+struct NextTry {
+  bool again = false;
+  bool madeProgress = false;
+};
+
+// Tries that made progress in a row, at most: a bound however a server behaves.
+inline constexpr std::size_t kMostFreeTries = 1000;
+
 // Runs `attempt` (which keeps its own outcome and returns whether it is worth
-// another try) once, and again after each of `waits` in turn while it asks for
-// one. A pause holds a wait; a cancel ends it. Returns false once cancelled.
+// another try, as a bool or a NextTry) once, and again after each of `waits`
+// in turn while it asks for one. A pause holds a wait; a cancel ends it.
+// Returns false once cancelled.
 template <typename Attempt>
 bool TryWithRetries(const RetryWaits& waits, const RunControl& control, Attempt&& attempt) {
-  for (size_t done = 0;; ++done) {
-    bool again = attempt();
+  std::size_t freeTries = 0;
+  for (size_t done = 0;;) {
+    NextTry next;
+    if constexpr (std::is_same_v<decltype(attempt()), bool>) {
+      next.again = attempt();
+    } else {
+      next = attempt();
+    }
     if (control.IsCancelled()) return false;
-    if (!again || done == waits.size()) return true;
-    if (!control.WaitFor(waits[done])) return false;
+    if (!next.again) return true;
+    if (next.madeProgress && freeTries < kMostFreeTries) {
+      ++freeTries;
+      continue;
+    }
+    if (done == waits.size()) return true;
+    if (!control.WaitFor(waits[done++])) return false;
   }
 }
 

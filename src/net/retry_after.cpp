@@ -8,6 +8,15 @@
 
 namespace vidlark {
 
+std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view value) {
+  // The form HTTP dates take, always in GMT; RFC 2822 reads it with the zone as an offset.
+  QString text = QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())).trimmed();
+  if (text.endsWith(" GMT") || text.endsWith(" UTC")) text = text.chopped(4) + " +0000";
+  QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
+  if (!date.isValid()) return std::nullopt;
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(date.toMSecsSinceEpoch()));
+}
+
 std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std::chrono::system_clock::time_point now) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
@@ -20,14 +29,9 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std:
     if (error == std::errc::result_out_of_range) return std::chrono::seconds::max();
     return std::chrono::seconds(seconds);
   }
-  // "Sun, 06 Nov 1994 08:49:37 GMT": the form HTTP dates take, always in GMT;
-  // RFC 2822 reads it with the zone as an offset.
-  QString text = QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size()));
-  if (text.endsWith(" GMT") || text.endsWith(" UTC")) text = text.chopped(4) + " +0000";
-  QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
-  if (!date.isValid()) return std::nullopt;
-  auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(date.toMSecsSinceEpoch()));
-  return std::max(std::chrono::seconds(0), std::chrono::ceil<std::chrono::seconds>(at - now));
+  std::optional<std::chrono::system_clock::time_point> at = ParseHttpDate(value);
+  if (!at) return std::nullopt;
+  return std::max(std::chrono::seconds(0), std::chrono::ceil<std::chrono::seconds>(*at - now));
 }
 
 std::optional<std::chrono::seconds> RetryAfterInHeaders(const Text& headerLines,

@@ -10,6 +10,9 @@
 
 namespace vidlark {
 
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"); nothing for any other text.
+std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view value);
+
 // The wait that the header's value asks for, from `now`; a date in the past
 // asks for none. Nothing when the value is neither form.
 std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std::chrono::system_clock::time_point now);

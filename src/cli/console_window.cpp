@@ -106,6 +106,12 @@ void ConsoleWindow::ShowRetryWait(std::int32_t, std::chrono::seconds left) {
   changed_ = true;
 }
 
+void ConsoleWindow::ShowSlowedDown(bool slowed) {
+  std::lock_guard lock(mutex_);
+  slowed_ = slowed;
+  changed_ = true;
+}
+
 void ConsoleWindow::RedrawProgress(bool force) {
   std::lock_guard lock(mutex_);
   if (!options_.liveProgress || options_.json) return;
@@ -126,14 +132,16 @@ void ConsoleWindow::RedrawProgress(bool force) {
   auto started = downloads_.begin()->second.started;
   for (const auto& [row, download] : downloads_) {
     figures.received += download.figures.received;
+    figures.resumed += download.figures.resumedFrom;
     if (download.figures.total) {
       figures.knownReceived += download.figures.received;
+      figures.knownResumed += download.figures.resumedFrom;
       figures.knownTotal += std::max(*download.figures.total, download.figures.received);
     }
     started = std::min(started, download.started);
   }
   figures.elapsed = std::chrono::steady_clock::now() - started;
-  std::string line = FormatProgressLine(downloads_.begin()->first, figures, TerminalColumns(out_));
+  std::string line = FormatProgressLine(downloads_.begin()->first, figures, TerminalColumns(out_), slowed_);
   std::fprintf(out_, "\r\033[K%s", line.c_str());
   std::fflush(out_);
   lineShown_ = true;

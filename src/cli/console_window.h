@@ -33,6 +33,7 @@ class ConsoleWindow : public JobWindow {
   void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
+  void ShowSlowedDown(bool slowed) override;
   void ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                const RunControl& control) override;
 
@@ -78,6 +79,8 @@ class ConsoleWindow : public JobWindow {
   bool lineShown_ = false;
   // Until when the server asked the job to wait; none while it does not.
   std::optional<std::chrono::steady_clock::time_point> waitUntil_;
+  // A server asked the job to slow down: one download at a time.
+  bool slowed_ = false;
 };
 
 }  // namespace vidlark::cli

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/byte_rate.h"
 #include "cli/console_window.h"
 #include "cli/terminal.h"
 #include "job/download_worker.h"
@@ -85,6 +86,14 @@ Parsed ParseArguments(const QStringList& arguments) {
                     "URL"});
   parser.addOption(
       {"jobs", "Download up to N media files at once (default 3; 1 saves each before the next video).", "N"});
+  parser.addOption({"limit-rate",
+                    "Receive at most RATE bytes a second over all downloads together, as curl counts them "
+                    "(K, M and G suffixes: 512K, 2M). Pages are not slowed.",
+                    "RATE"});
+  parser.addOption({"sleep-requests",
+                    "Keep at least SECONDS (decimals allowed) between two page requests to the service, "
+                    "each gap up to half as long again at random. Default: no gap.",
+                    "SECONDS"});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.");
@@ -121,6 +130,17 @@ Parsed ParseArguments(const QStringList& arguments) {
     int jobs = parser.value("jobs").toInt(&number);
     if (!number || jobs < 1 || jobs > 16) ArgumentError("--jobs wants a whole number from 1 to 16");
     parsed.settings.parallelDownloads = jobs;
+  }
+  if (parser.isSet("limit-rate")) {
+    std::optional<std::uint64_t> rate = cli::ParseByteRate(parser.value("limit-rate").toStdString());
+    if (!rate) ArgumentError("--limit-rate wants bytes a second, such as 512K or 2M");
+    parsed.settings.rateLimit = *rate;
+  }
+  if (parser.isSet("sleep-requests")) {
+    bool number = false;
+    double seconds = parser.value("sleep-requests").toDouble(&number);
+    if (!number || !(seconds >= 0 && seconds <= 3600)) ArgumentError("--sleep-requests wants seconds from 0 to 3600");
+    parsed.settings.pageGap = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000 + 0.5));
   }
   if (parser.isSet("proxy")) {
     QByteArray proxy = parser.value("proxy").toUtf8();

@@ -20,9 +20,9 @@ std::string FormatBytes(std::uint64_t bytes) {
   return text;
 }
 
-std::string FormatProgressLine(std::int32_t row, const ProgressFigures& figures, int columns) {
+std::string FormatProgressLine(std::int32_t row, const ProgressFigures& figures, int columns, bool slowed) {
   double seconds = figures.elapsed.count();
-  double rate = seconds > 0.05 ? static_cast<double>(figures.received) / seconds : 0;
+  double rate = seconds > 0.05 ? static_cast<double>(figures.received - figures.resumed) / seconds : 0;
   std::string line = "[" + std::to_string(row + 1) + "] " + FormatBytes(figures.received);
   const bool allKnown = figures.knownTotal > 0 && figures.knownReceived == figures.received;
   if (allKnown) line += " / " + FormatBytes(figures.knownTotal);
@@ -30,12 +30,15 @@ std::string FormatProgressLine(std::int32_t row, const ProgressFigures& figures,
   if (rate > 0) line += "  " + FormatBytes(static_cast<std::uint64_t>(rate)) + "/s";
   if (figures.knownReceived > 0 && figures.knownTotal > figures.knownReceived && seconds > 0.05) {
     // At the pace the known downloads have kept so far.
-    double knownRate = static_cast<double>(figures.knownReceived) / seconds;
-    long long left = std::llround(static_cast<double>(figures.knownTotal - figures.knownReceived) / knownRate);
-    char text[32];
-    std::snprintf(text, sizeof text, "  %lld:%02lld left", left / 60, left % 60);
-    line += text;
+    double knownRate = static_cast<double>(figures.knownReceived - figures.knownResumed) / seconds;
+    if (knownRate > 0) {
+      long long left = std::llround(static_cast<double>(figures.knownTotal - figures.knownReceived) / knownRate);
+      char text[32];
+      std::snprintf(text, sizeof text, "  %lld:%02lld left", left / 60, left % 60);
+      line += text;
+    }
   }
+  if (slowed) line += "  (one at a time: the server asked to slow down)";
   if (columns > 1 && static_cast<int>(line.size()) >= columns) line.resize(static_cast<size_t>(columns - 1));
   return line;
 }

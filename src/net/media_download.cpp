@@ -116,6 +116,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept try
     MediaDownloadProgress progress;
     progress.received = result.bodyOffset + result.bytesWritten;
     progress.total = result.total;
+    progress.resumedFrom = result.bodyOffset;
     transfer->settings->progress(progress);
   }
   return bytes;

@@ -23,6 +23,7 @@ class SharedRateLimit;
 struct MediaDownloadProgress {
   std::uint64_t received = 0;          // of the whole file, a resumed part included
   std::optional<std::uint64_t> total;  // when the server announced a length
+  std::uint64_t resumedFrom = 0;       // of `received`, what was held before this answer
 };
 
 // Where the body goes. The sink learns where in the file an answer's body

@@ -50,7 +50,16 @@ FakeVidlarkService::FakeVidlarkService() {
     for (const FakeVideo& video : videos_) {
       if (Unquoted(video.id) == id) body = video.media;
     }
+    if (mediaEtags_) res.set_header("ETag", "\"" + id + "\"");
     switch (fault) {
+      case MediaFault::StallNearEnd:
+        res.set_content_provider(body.size(), "video/mp4", [body](size_t offset, size_t, httplib::DataSink& sink) {
+          size_t end = body.size() > 64 * 1024 ? body.size() - 64 * 1024 : 0;
+          if (offset < end) return sink.write(body.data() + offset, std::min<size_t>(512 * 1024, end - offset));
+          std::this_thread::sleep_for(std::chrono::seconds(3));
+          return false;
+        });
+        return;
       case MediaFault::NotFound:
         res.status = 404;
         res.set_content("<html>404 Not Found</html>", "text/html");
@@ -75,6 +84,11 @@ FakeVidlarkService::FakeVidlarkService() {
     }
   });
   server_.Start();
+}
+
+void FakeVidlarkService::SetMediaEtags(bool on) {
+  std::lock_guard lock(mutex_);
+  mediaEtags_ = on;
 }
 
 void FakeVidlarkService::SetFlaky(std::function<Flake(const std::string&, int)> flaky) {

@@ -25,7 +25,8 @@ struct FakeVideo {
 };
 
 // Slow: the whole body, in 16 KiB pieces 50 ms apart, so that a download can be watched.
-enum class MediaFault { None, NotFound, CutMidBody, Stall, Empty, Slow };
+// StallNearEnd: all but the last 64 KiB of the announced body, then nothing for three seconds.
+enum class MediaFault { None, NotFound, CutMidBody, Stall, Empty, Slow, StallNearEnd };
 
 // What a flaky service does to one request instead of answering it.
 // TooManyRequests: a 429 with the "Retry-After" of SetRetryAfter.
@@ -46,6 +47,8 @@ class FakeVidlarkService {
   // the ordinary answer.
   void SetListOverride(std::function<std::optional<std::string>(int n)> override);
   void SetMediaFault(const std::string& id, MediaFault fault);
+  // Media answers carry a strong ETag (the video's id), so that a cut one can be resumed.
+  void SetMediaEtags(bool on);
   // Decides per request, from its target and how often that target was asked
   // for before (from 0), whether it gets a 503 or a dropped connection.
   void SetFlaky(std::function<Flake(const std::string& target, int attempt)> flaky);
@@ -71,6 +74,7 @@ class FakeVidlarkService {
   std::function<Flake(const std::string&, int)> flaky_;
   std::map<std::string, int> attempts_;
   std::string retryAfter_;
+  bool mediaEtags_ = false;
   // True when the request was spoiled by the flaky rule (the answer is set).
   bool Spoil(const httplib::Request& request, httplib::Response& response);
   std::vector<RecordedRequest> requests_;

@@ -1,5 +1,7 @@
 #include "demo_service.h"
 
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace vidlark::demo {
@@ -45,17 +47,29 @@ DemoService::DemoService(const DemoServiceOptions& options)
       return;
     }
     const std::string& media = catalogue_.Media();
+    // The same bytes for ever: their length names them. cpp-httplib answers
+    // "Range" itself, with a 206 and its Content-Range.
+    res.set_header("ETag", "\"demo-" + std::to_string(media.size()) + "\"");
     // A rate cap sends a 16 KiB piece every 16/R seconds, on top of any piece delay.
     auto delay = options_.mediaPieceDelay;
     if (options_.mediaRateKib > 0) delay += std::chrono::milliseconds(16 * 1000 / options_.mediaRateKib);
-    if (delay.count() == 0) {
+    if (delay.count() == 0 && options_.cutAfterBytes == 0) {
       res.set_content(media, "video/mp4");
       return;
     }
+    // Where this answer's body began, to cut it after cutAfterBytes of its own.
+    auto first = std::make_shared<std::optional<size_t>>();
     res.set_content_provider(media.size(), "video/mp4",
-                             [&media, delay](size_t offset, size_t length, httplib::DataSink& sink) {
-                               if (offset > 0) std::this_thread::sleep_for(delay);
+                             [this, &media, delay, first](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (!*first) *first = offset;
+                               if (offset > **first) std::this_thread::sleep_for(delay);
                                size_t piece = std::min<size_t>({length, size_t{16} * 1024, media.size() - offset});
+                               if (options_.cutAfterBytes > 0) {
+                                 size_t sent = offset - **first;
+                                 if (sent >= options_.cutAfterBytes) return false;  // the connection closes mid-body
+                                 piece = std::min(piece, options_.cutAfterBytes - sent);
+                               }
+                               mediaBytesSent_ += piece;
                                return sink.write(media.data() + offset, piece);
                              });
   });

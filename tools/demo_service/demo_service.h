@@ -26,6 +26,10 @@ struct DemoServiceOptions {
   std::chrono::milliseconds answerDelay{0};
   // About how fast each media answer is sent, per connection, in KiB/s; 0: at once.
   int mediaRateKib = 0;
+  // Closes each media answer after this many bytes of its body, as a flaky
+  // link or proxy would; 0: never. Media carry a strong ETag and honour
+  // "Range", so that a client can go on where an answer broke off.
+  std::size_t cutAfterBytes = 0;
 };
 
 class DemoService {
@@ -41,6 +45,9 @@ class DemoService {
   int port() const { return port_; }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::uint64_t requests() const { return requests_; }
+  // Bytes of media bodies sent by answers that pieced them out (a delay, a
+  // rate or a cut), cut answers included.
+  std::uint64_t mediaBytesSent() const { return mediaBytesSent_; }
   // Connections seen, told apart by the client's port.
   std::size_t connections() const;
   // Every request's path and query, in the order they arrived.
@@ -55,6 +62,7 @@ class DemoService {
   httplib::Server server_;
   int port_ = 0;
   std::atomic<std::uint64_t> requests_{0};
+  std::atomic<std::uint64_t> mediaBytesSent_{0};
   mutable std::mutex mutex_;
   std::set<int> clientPorts_;
   std::vector<std::string> targets_;

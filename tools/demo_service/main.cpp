@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
   parser.addOption({"media-delay-ms", "Pause between 16 KiB pieces of a media file.", "MS", "0"});
   parser.addOption({"delay-ms", "Wait before every answer, as a distant server would.", "MS", "0"});
   parser.addOption({"rate-kib", "Send each media file at about R KiB/s per connection (0: at once).", "R", "0"});
+  parser.addOption({"cut-after-kib",
+                    "Close each media answer after N KiB of its body, as a flaky link would (0: never); "
+                    "media honour Range, so a client can go on where it broke off.",
+                    "N", "0"});
   parser.addOption({"log", "At the end, write every request's path and query to FILE, one a line.", "FILE"});
   if (!parser.parse(QCoreApplication::arguments())) {
     std::fprintf(stderr, "vidlark-demo-service: %s\n", qPrintable(parser.errorText()));
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
   options.mediaPieceDelay = std::chrono::milliseconds(PositiveOption(parser, "media-delay-ms", 0, 0, 60000));
   options.answerDelay = std::chrono::milliseconds(PositiveOption(parser, "delay-ms", 0, 0, 60000));
   options.mediaRateKib = PositiveOption(parser, "rate-kib", 0, 0, 1 << 20);
+  options.cutAfterBytes = static_cast<std::size_t>(PositiveOption(parser, "cut-after-kib", 0, 0, 1 << 22)) * 1024;
 
   vidlark::demo::DemoService service(options);
   if (!service.Bind()) {
@@ -105,5 +110,9 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "vidlark-demo-service: served %llu requests on %zu connections\n",
                static_cast<unsigned long long>(service.requests()), service.connections());
+  if (service.mediaBytesSent() > 0) {
+    std::fprintf(stderr, "vidlark-demo-service: sent %llu bytes of pieced media\n",
+                 static_cast<unsigned long long>(service.mediaBytesSent()));
+  }
   return 0;
 }

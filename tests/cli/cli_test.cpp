@@ -9,6 +9,7 @@
 
 #include "cli/cli_run.h"
 #include "demo_service.h"
+#include "job/resume_state.h"
 #include "support/fake_vidlark_service.h"
 #include "support/folder_names.h"
 #include "support/proxy_servers.h"
@@ -361,6 +362,50 @@ TEST_F(CliTest, KilledMidDownloadTheNextRunEndsWithWholeFiles) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), videos[0].media);
 }
 
+// A job killed mid-transfer leaves its temporary file and what resuming needs;
+// the next run asks only for the rest, and the file is exact.
+TEST_F(CliTest, KilledMidTransferTheNextRunGoesOnFromTheRecordedCount) {
+  std::vector<FakeVideo> videos = {Video(1)};
+  videos[0].media.resize(10 << 20);
+  for (size_t i = 0; i < videos[0].media.size(); ++i) videos[0].media[i] = static_cast<char>(i * 31 % 253);
+  service.SetVideos(videos);
+  service.SetMediaEtags(true);
+  service.SetMediaFault("1", MediaFault::StallNearEnd);
+  QProcess process;
+  StartCli(process, Args({"123"}));
+  auto stateFile = [this]() -> fs::path {
+    for (const std::string& name : FileNames(UserFolder())) {
+      if (name.ends_with(".resume")) return UserFolder() / name;
+    }
+    return {};
+  };
+  ASSERT_TRUE(WaitUntil([&] { return !stateFile().empty(); }, 15s));
+  std::ifstream in(stateFile(), std::ios::binary);
+  std::optional<ResumeState> state = ReadResumeState(std::string(std::istreambuf_iterator<char>(in), {}));
+  ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+  process.waitForFinished(10000);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->videoId, "1");
+  EXPECT_EQ(state->total, videos[0].media.size());
+  EXPECT_GE(state->onDisk, std::uint64_t{8} << 20);
+
+  service.SetMediaFault("1", MediaFault::None);
+  size_t before = service.requests().size();
+  CliResult again = RunCli(Args({"123"}));
+  EXPECT_EQ(again.exitCode, 0) << again.err << again.out;
+  std::vector<RecordedRequest> requests = service.requests();
+  std::vector<std::string> ranges;
+  for (size_t i = before; i < requests.size(); ++i) {
+    if (requests[i].target.starts_with("/media/")) {
+      ranges.push_back(requests[i].Header("Range") + " " + requests[i].Header("If-Range"));
+    }
+  }
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=" + std::to_string(state->onDisk) + "- \"1\""}));
+  EXPECT_EQ(FileNames(UserFolder()), (std::vector<std::string>{"视频 1_2017-9-06 15-00-00.MP4"}));
+  std::ifstream saved(UserFolder() / Utf8Path("视频 1_2017-9-06 15-00-00.MP4"), std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(saved), {}) == videos[0].media);
+}
+
 // A real file system that fills up: a small tmpfs, where the machine lets the
 // test mount one (it needs root).
 TEST_F(CliTest, AFullDiskEndsTheJobWithStatusOne) {
@@ -379,6 +424,8 @@ TEST_F(CliTest, AFullDiskEndsTheJobWithStatusOne) {
       RunCli({"--service", QString::fromStdString(service.base()), "--dir", PathArgument(target), "123"});
   fs::path userFolder = fs::path(target) / Utf8Path("视频保存") / "123";
   std::vector<std::string> names = FileNames(userFolder);
+  std::vector<std::uintmax_t> sizes;
+  for (const std::string& name : names) sizes.push_back(fs::file_size(userFolder / Utf8Path(name)));
   std::system(("umount '" + target + "'").c_str());
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_FALSE(result.lines.empty());
@@ -386,8 +433,14 @@ TEST_F(CliTest, AFullDiskEndsTheJobWithStatusOne) {
   EXPECT_EQ(result.lines.back(), "磁盘已满，下载已停止。请腾出空间后再试");
   EXPECT_NE(result.lines[result.lines.size() - 2].find("文件夹：" + userFolder.string()), std::string::npos)
       << "the folder is named on the line before";
-  EXPECT_EQ(names, (std::vector<std::string>{"视频 1_2017-9-06 14-59-59.MP4", "视频 2_2017-9-06 14-59-58.MP4"}))
-      << "whole files only";
+  // Three downloads at once race for the room: which of them fit varies, but
+  // each file there is whole and nothing else is left.
+  EXPECT_FALSE(names.empty());
+  EXPECT_LT(names.size(), 3u);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(names[i].ends_with(".MP4")) << names[i];
+    EXPECT_EQ(sizes[i], 100u * 1024) << "whole files only: " << names[i];
+  }
 }
 
 TEST_F(CliTest, ProxyFromTheCommandLineOrNone) {

@@ -13,8 +13,13 @@ std::string RecordedRequest::Header(const std::string& name) const {
 
 FakeVidlarkService::FakeVidlarkService() {
   auto record = [this](const httplib::Request& request) {
-    std::lock_guard lock(mutex_);
-    requests_.push_back({request.target, request.headers});
+    std::chrono::milliseconds delay;
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back({request.target, request.headers, std::chrono::steady_clock::now()});
+      delay = answerDelay_;
+    }
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
   };
   server_.server().Get("/share/load_videos/", [this, record](const httplib::Request& req, httplib::Response& res) {
     record(req);
@@ -84,6 +89,11 @@ FakeVidlarkService::FakeVidlarkService() {
     }
   });
   server_.Start();
+}
+
+void FakeVidlarkService::SetAnswerDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  answerDelay_ = delay;
 }
 
 void FakeVidlarkService::SetMediaEtags(bool on) {

@@ -4,6 +4,7 @@
 // It records every request it receives.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -35,6 +36,7 @@ enum class Flake { None, ServerError, Drop, TooManyRequests };
 struct RecordedRequest {
   std::string target;  // path and query as sent
   httplib::Headers headers;
+  std::chrono::steady_clock::time_point arrived;
   std::string Header(const std::string& name) const;
 };
 
@@ -54,6 +56,8 @@ class FakeVidlarkService {
   void SetFlaky(std::function<Flake(const std::string& target, int attempt)> flaky);
   // The "Retry-After" value of a TooManyRequests answer (none when empty).
   void SetRetryAfter(std::string value);
+  // Every answer begins this long after its request arrived, as over a distant link.
+  void SetAnswerDelay(std::chrono::milliseconds delay);
 
   std::string base() const { return server_.base(); }
   std::vector<RecordedRequest> requests() const;
@@ -75,6 +79,7 @@ class FakeVidlarkService {
   std::map<std::string, int> attempts_;
   std::string retryAfter_;
   bool mediaEtags_ = false;
+  std::chrono::milliseconds answerDelay_{0};
   // True when the request was spoiled by the flaky rule (the answer is set).
   bool Spoil(const httplib::Request& request, httplib::Response& response);
   std::vector<RecordedRequest> requests_;

@@ -119,6 +119,12 @@ JobSummary RecordingWindow::summary() const {
   return summary_;
 }
 
+void RecordingWindow::ShowSlowedDown(bool slowed) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(slowed ? "slowed 1" : "slowed 0");
+  changed_.notify_all();
+}
+
 void RecordingWindow::ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                               const RunControl& control) {
   std::unique_lock lock(mutex_);

@@ -47,6 +47,8 @@ class RecordingWindow : public JobWindow {
   MediaDownloadProgress progress(int row) const;
   void ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                const RunControl& control) override;
+  // Recorded as "slowed 1" and "slowed 0".
+  void ShowSlowedDown(bool slowed) override;
 
  private:
   struct Row {

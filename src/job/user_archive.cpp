@@ -20,7 +20,9 @@ bool IsPlainFileName(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-std::optional<ArchivedVideo> ReadLine(const std::string& line) {
+}  // namespace
+
+std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line) {
   QJsonParseError error;
   QJsonDocument document =
       QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size())), &error);
@@ -54,6 +56,8 @@ std::optional<ArchivedVideo> ReadLine(const std::string& line) {
   return video;
 }
 
+namespace {
+
 std::string WriteLine(const ArchivedVideo& video) {
   QJsonObject object{{"id", ToQString(video.id)},
                      {"file", QString::fromUtf8(video.file.data(), static_cast<qsizetype>(video.file.size()))},
@@ -76,7 +80,7 @@ UserArchive::UserArchive(const std::filesystem::path& folder) : path_(folder / k
   char chunk[64 * 1024];
   auto take = [&] {
     if (!overlong) {
-      if (std::optional<ArchivedVideo> video = ReadLine(line)) Learn(std::move(*video));
+      if (std::optional<ArchivedVideo> video = ReadArchiveLine(line)) Learn(std::move(*video));
     }
     ++lines_;
     line.clear();

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/text.h"
@@ -22,6 +24,9 @@ struct ArchivedVideo {
   Text description;
   Text publishTimeText;
 };
+
+// One line of the archive; nothing for a damaged line or one of another form.
+std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line);
 
 class UserArchive {
  public:

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <charconv>
 
 #include "net/web_request.h"
@@ -14,7 +15,14 @@ std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_v
   if (text.endsWith(" GMT") || text.endsWith(" UTC")) text = text.chopped(4) + " +0000";
   QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
   if (!date.isValid()) return std::nullopt;
-  return std::chrono::system_clock::time_point(std::chrono::milliseconds(date.toMSecsSinceEpoch()));
+  // A server's date may lie centuries away, beyond what the clock holds
+  // (about 292 years either side of 1970 in nanoseconds): held at its ends,
+  // and never before 1970, so that a time from now to it never overflows.
+  using Clock = std::chrono::system_clock;
+  const qint64 latest =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max().time_since_epoch()).count() - 1;
+  qint64 milliseconds = std::clamp<qint64>(date.toMSecsSinceEpoch(), 0, latest);
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(milliseconds)));
 }
 
 std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std::chrono::system_clock::time_point now) {

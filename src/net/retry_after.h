@@ -11,6 +11,7 @@
 namespace vidlark {
 
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"); nothing for any other text.
+// Dates before 1970 are read as 1970, and dates past the clock's range as its end.
 std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view value);
 
 // The wait that the header's value asks for, from `now`; a date in the past

@@ -22,12 +22,17 @@ TEST(RetryAfter, SecondsOrAnHttpDate) {
       {"Sun, 06 Nov 1994 08:49:00 GMT", seconds(0)},  // already past
       {"Sun, 06 Nov 1994 09:49:30 GMT", seconds(3600)},
       {"99999999999999999999999", seconds::max()},
+      {"Tue, 06 Nov 1900 08:49:37 GMT", seconds(0)},  // before 1970
       {"", std::nullopt},
       {"-5", std::nullopt},
       {"soon", std::nullopt},
       {"1.5", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseRetryAfter(c.value, now), c.wait) << c.value;
+  // Past the clock's range (about 2262): beyond any wait the job keeps, without overflowing.
+  std::optional<seconds> far = ParseRetryAfter("Sun, 06 Nov 3988 08:49:37 GMT", now);
+  ASSERT_TRUE(far);
+  EXPECT_GT(*far, std::chrono::hours(24 * 365 * 200));
   EXPECT_EQ(
       RetryAfterInHeaders("HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nretry-after: 3\r\n\r\n", now),
       seconds(3));

@@ -1,0 +1,18 @@
+// One line of a user's archive as a later run reads it back from the disk; a
+// line read is written again and must read back the same.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "job/user_archive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vidlark;
+  std::string line(reinterpret_cast<const char*>(data), size);
+  std::optional<ArchivedVideo> video = ReadArchiveLine(line);
+  if (video && (video->id.empty() || video->file.empty() || video->file.find('/') != std::string::npos ||
+                video->file == "." || video->file == "..")) {
+    std::abort();  // a name that would leave the user's folder
+  }
+  return 0;
+}

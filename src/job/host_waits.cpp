@@ -39,7 +39,10 @@ bool HostWaits::AnySlowed() const {
 }
 
 void HostWaits::Note(const std::string& host, const TryOutcome& outcome) {
-  bool slowDown = outcome.status == 429 || (outcome.retryAfter && *outcome.retryAfter > std::chrono::seconds(0));
+  // A whole answer of success; a "Retry-After" on one asks for nothing.
+  const bool succeeded = outcome.status >= 200 && outcome.status <= 299 && !outcome.worthAnotherTry;
+  const bool slowDown =
+      outcome.status == 429 || (!succeeded && outcome.retryAfter && *outcome.retryAfter > std::chrono::seconds(0));
   bool wasSlowed = false;
   bool isSlowed = false;
   {
@@ -49,7 +52,7 @@ void HostWaits::Note(const std::string& host, const TryOutcome& outcome) {
     if (slowDown) {
       state.slowed = true;
       state.succeededInARow = 0;
-    } else if (outcome.status >= 200 && outcome.status <= 299) {
+    } else if (succeeded) {
       if (++state.succeededInARow >= kCalmAfter) state.slowed = false;
     } else {
       state.succeededInARow = 0;

@@ -156,6 +156,8 @@ LeftoverParts::LeftoverParts(const std::filesystem::path& folder) {
     std::string name(wide.begin(), wide.end());
     if (std::string stem = OwnStem(name, kPartSuffix); !stem.empty()) parts[stem] = it->path();
     if (std::string stem = OwnStem(name, kStateSuffix); !stem.empty()) states[stem] = it->path();
+    // A state being replaced when the run died: the one it replaced is still there.
+    if (!OwnStem(name, std::string(kStateSuffix) + ".new").empty()) Remove(it->path());
   }
   const auto now = std::filesystem::file_time_type::clock::now();
   for (const auto& [stem, state] : states) {

@@ -203,6 +203,7 @@ TEST(Resume, LeftoversAreKeptForTheirVideoAndSweptOtherwise) {
   fs::last_write_time(folder.path() / ".vidlark-00000000000000e5.resume",
                       fs::file_time_type::clock::now() - LeftoverParts::kKeptFor - 1h);
   write("notes.vidlark-00000000000000f6.part", "not ours");
+  write(".vidlark-00000000000000a1.resume.new", "{\"id\":\"70");  // a replacement the run did not finish
 
   LeftoverParts leftovers(folder.path());
   std::vector<std::string> names;

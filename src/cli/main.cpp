@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QUrl>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -140,7 +141,7 @@ Parsed ParseArguments(const QStringList& arguments) {
     bool number = false;
     double seconds = parser.value("sleep-requests").toDouble(&number);
     if (!number || !(seconds >= 0 && seconds <= 3600)) ArgumentError("--sleep-requests wants seconds from 0 to 3600");
-    parsed.settings.pageGap = std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000 + 0.5));
+    parsed.settings.pageGap = std::chrono::milliseconds(std::llround(seconds * 1000));
   }
   if (parser.isSet("proxy")) {
     QByteArray proxy = parser.value("proxy").toUtf8();

@@ -20,25 +20,12 @@ DownloadPool::~DownloadPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void DownloadPool::WaitForChange(std::unique_lock<std::mutex>& lock) {
-  if (control_.IsPaused() && !control_.IsCancelled()) {
-    // Parked like every other worker of the job, so that the pause shows as complete.
-    lock.unlock();
-    control_.WaitWhilePaused();
-    lock.lock();
-    return;
-  }
-  // The waker takes this lock before it notifies: a pause or cancel since the
-  // look above cannot slip past this wait.
-  changed_.wait(lock);
-}
-
 bool DownloadPool::Submit(std::function<void()> task) {
   std::unique_lock lock(mutex_);
   // A free thread, and nothing queued before it: the job stays at most N ahead.
   while (idle_ <= waiting_.size()) {
     if (control_.IsCancelled()) return false;
-    WaitForChange(lock);
+    control_.WaitForChange(lock, changed_);
   }
   if (control_.IsCancelled()) return false;
   waiting_.push_back(std::move(task));
@@ -48,7 +35,7 @@ bool DownloadPool::Submit(std::function<void()> task) {
 
 void DownloadPool::WaitForAll() {
   std::unique_lock lock(mutex_);
-  while (!waiting_.empty() || busy_ > 0) WaitForChange(lock);
+  while (!waiting_.empty() || busy_ > 0) control_.WaitForChange(lock, changed_);
 }
 
 void DownloadPool::Serve() {

@@ -32,7 +32,6 @@ class DownloadPool {
  private:
   void Serve();
   // Waits for a change here or of the control; a pause is waited out parked.
-  void WaitForChange(std::unique_lock<std::mutex>& lock);
 
   const RunControl& control_;
   std::mutex mutex_;

@@ -112,14 +112,7 @@ bool HostWaits::Enter(const std::string& host) {
       ++state.inFlight;
       return true;
     }
-    if (control_.IsPaused()) {
-      lock.unlock();
-      control_.WaitWhilePaused();
-      lock.lock();
-      continue;
-    }
-    // The waker takes this lock before it notifies: no pause or cancel slips past.
-    changed_.wait(lock);
+    control_.WaitForChange(lock, changed_);
   }
 }
 

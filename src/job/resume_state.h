@@ -29,6 +29,6 @@ std::string ResumeStateText(const ResumeState& state);
 std::optional<ResumeState> ReadResumeState(std::string_view text);
 
 // State files are never longer than this; a longer one is not read.
-inline constexpr std::size_t kMaxResumeStateBytes = 16 * 1024;
+inline constexpr std::size_t kMaxResumeStateBytes = std::size_t{16} * 1024;
 
 }  // namespace vidlark

@@ -49,14 +49,7 @@ std::optional<FetchedPage> SharePagesAhead::Take(std::int64_t position) {
       pages_.erase(found);
       return page;
     }
-    if (control_.IsPaused()) {
-      lock.unlock();
-      control_.WaitWhilePaused();
-      lock.lock();
-      continue;
-    }
-    // The waker takes this lock before it notifies: no pause or cancel slips past.
-    changed_.wait(lock);
+    control_.WaitForChange(lock, changed_);
   }
 }
 

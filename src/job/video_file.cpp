@@ -17,7 +17,7 @@ SaveResult Outcome(SaveOutcome outcome) {
 
 // Bytes a cut try must add to what was held before, for the try not to count
 // as one of the few that a video gets: a trickle of bytes is no progress.
-constexpr std::uint64_t kProgressBytes = 64 * 1024;
+constexpr std::uint64_t kProgressBytes = std::uint64_t{64} * 1024;
 
 }  // namespace
 

@@ -16,7 +16,7 @@ SharedRateLimit::SharedRateLimit(std::uint64_t bytesPerSecond) : rate_(std::max<
 
 long SharedRateLimit::BufferBytes() const {
   // A tenth of a second's worth, within what libcurl accepts.
-  return static_cast<long>(std::clamp<std::uint64_t>(rate_ / 10, 1024, 512 * 1024));
+  return static_cast<long>(std::clamp<std::uint64_t>(rate_ / 10, 1024, std::uint64_t{512} * 1024));
 }
 
 bool SharedRateLimit::Take(std::uint64_t bytes, const RunControl* control) {

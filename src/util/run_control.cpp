@@ -83,6 +83,18 @@ bool RunControl::WaitWhilePaused() const {
   return !cancelled_;
 }
 
+void RunControl::WaitForChange(std::unique_lock<std::mutex>& lock, std::condition_variable& changed) const {
+  if (IsPaused() && !IsCancelled()) {
+    lock.unlock();
+    WaitWhilePaused();
+    lock.lock();
+    return;
+  }
+  // The waker takes the caller's lock before it notifies: a pause or cancel
+  // since the caller's look cannot slip past this wait.
+  changed.wait(lock);
+}
+
 bool RunControl::WaitFor(std::chrono::steady_clock::duration duration) const {
   using Clock = std::chrono::steady_clock;
   std::unique_lock lock(mutex_);

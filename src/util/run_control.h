@@ -35,6 +35,13 @@ class RunControl {
   // true when it has passed, false at once when cancelled.
   bool WaitFor(std::chrono::steady_clock::duration duration) const;
 
+  // One turn of a wait on the caller's own condition `changed`, under the
+  // caller's `lock`: while paused (and not cancelled) it parks like every
+  // other worker, the lock released meanwhile; else it waits for a notify,
+  // which the caller's Waker sends on a pause or cancel. The caller looks at
+  // its own state and at IsCancelled() again after each turn.
+  void WaitForChange(std::unique_lock<std::mutex>& lock, std::condition_variable& changed) const;
+
   // The control in force on the calling thread; network transfers started on a
   // thread observe it without being handed it. nullptr when none is set.
   static const RunControl* Current();

@@ -2,10 +2,10 @@
 
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QVariantMap>
 
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
 #include "app/session_bus.h"
+#include "desktop/freedesktop_notification.h"
 #endif
 
 namespace vidlark::app {
@@ -28,13 +28,7 @@ void NotifyDesktop(const QString& summary, const QString& body, const QIcon& ico
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
   ShowTrayMessage(summary, body, icon);
 #else
-  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                     "org.freedesktop.Notifications", "Notify");
-  QVariantMap hints;
-  hints.insert("desktop-entry", QString(VIDLARK_APP_ID));
-  call << QString::fromUtf8("Vidlark下载助手") << 0U << QString(VIDLARK_APP_ID) << summary << body << QStringList()
-       << hints << -1;
-  CallOnSessionBus(call, [summary, body, icon] { ShowTrayMessage(summary, body, icon); });
+  CallOnSessionBus(desktop::NotifyCall(summary, body), [summary, body, icon] { ShowTrayMessage(summary, body, icon); });
 #endif
 }
 

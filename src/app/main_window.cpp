@@ -259,14 +259,8 @@ void MainWindow::OpenMessage(const Text& title, const Text& text, const std::opt
   auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok, nullptr);
   // The text stays the job's own; what it did goes below it, failures first.
   if (summary) {
-    QStringList details;
-    if (summary->failed > 0) {
-      box->setIcon(QMessageBox::Warning);
-      details << ToQString(FailuresText(*summary));
-    }
-    if (summary->endReason) details << ToQString(ReasonText(summary->endReason));
-    details << ToQString(SummaryText(*summary));
-    box->setInformativeText(details.join('\n'));
+    if (summary->failed > 0) box->setIcon(QMessageBox::Warning);
+    box->setInformativeText(ToQString(EndDetailsText(*summary)));
   }
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);

@@ -151,16 +151,17 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
   std::lock_guard lock(mutex_);
   ClearProgressLine();
   if (options_.json) {
-    QJsonObject end{{"event", "end"}, {"outcome", OutcomeName(outcome)}};
+    QJsonObject end{{"outcome", OutcomeName(outcome)}};
     if (outcome != JobOutcome::Cancelled) end.insert("message", ToQString(message_));
     if (summary_) {
       end.insert("saved", summary_->savedNow);
       end.insert("alreadySaved", summary_->alreadySaved);
       end.insert("failed", summary_->failed);
+      end.insert("gone", summary_->gone);
       end.insert("folder", PathToQString(summary_->folder));
       if (summary_->endReason) end.insert("reason", ToQString(ReasonText(summary_->endReason)));
     }
-    std::fprintf(out_, "%s\n", QJsonDocument(end).toJson(QJsonDocument::Compact).constData());
+    PrintJson("end", end);
   }
   std::fflush(out_);
 }
@@ -168,6 +169,40 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
 bool ConsoleWindow::AnyVideoFailed() {
   std::lock_guard lock(mutex_);
   return summary_ && summary_->failed > 0;
+}
+
+std::optional<JobSummary> ConsoleWindow::Summary() {
+  std::lock_guard lock(mutex_);
+  return summary_;
+}
+
+Text ConsoleWindow::Message() {
+  std::lock_guard lock(mutex_);
+  return message_;
+}
+
+std::int32_t ConsoleWindow::NewlyGone() {
+  std::lock_guard lock(mutex_);
+  return newlyGone_;
+}
+
+void ConsoleWindow::ShowGone(const ArchivedVideo& video) {
+  std::lock_guard lock(mutex_);
+  ++newlyGone_;
+  const QString file = QString::fromUtf8(video.file.data(), static_cast<qsizetype>(video.file.size()));
+  if (options_.json) {
+    PrintJson("gone", QJsonObject{{"id", ToQString(video.id)}, {"file", file}});
+  } else {
+    ClearProgressLine();
+    std::fprintf(out_, "%s%s\n", ToTerminalText(Local("已从主页消失：")).c_str(), ToTerminalText(ToText(file)).c_str());
+  }
+  std::fflush(out_);
+}
+
+void ConsoleWindow::PrintJson(const char* event, QJsonObject members) {
+  QJsonObject line{{"event", event}, {"userId", ToQString(options_.userId)}};
+  for (auto member = members.begin(); member != members.end(); ++member) line.insert(member.key(), member.value());
+  std::fprintf(out_, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
 }
 
 void ConsoleWindow::ClearProgressLine() {
@@ -182,15 +217,14 @@ void ConsoleWindow::PrintRow(std::int32_t row) {
   const Text reason = ReasonText(video.failure);
   ClearProgressLine();
   if (options_.json) {
-    QJsonObject line{{"event", "video"},
-                     {"number", row + 1},
+    QJsonObject line{{"number", row + 1},
                      {"description", ToQString(video.description)},
                      {"publishTime", ToQString(video.publishTime)},
                      {"url", ToQString(video.videoUrl)},
                      {"status", IsSaved(video.status) ? "saved" : "failed"},
                      {"statusText", ToQString(statusText)}};
     if (video.status == VideoStatus::Failed && !reason.empty()) line.insert("reason", ToQString(reason));
-    std::fprintf(out_, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    PrintJson("video", line);
   } else {
     Text status = statusText;
     if (video.status == VideoStatus::Failed && !reason.empty()) status += Local("：") + reason;

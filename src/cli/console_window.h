@@ -4,6 +4,7 @@
 // last line. With JSON output every row and the end are JSON lines instead.
 #pragma once
 
+#include <QJsonObject>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -17,6 +18,8 @@
 namespace vidlark::cli {
 
 struct ConsoleOptions {
+  // The profile's user ID, which every JSON line carries.
+  Text userId;
   std::optional<DateTime> since;
   bool json = false;
   bool verbose = false;
@@ -34,6 +37,7 @@ class ConsoleWindow : public JobWindow {
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
   void ShowSlowedDown(bool slowed) override;
+  void ShowGone(const ArchivedVideo& video) override;
   void ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                const RunControl& control) override;
 
@@ -44,6 +48,11 @@ class ConsoleWindow : public JobWindow {
   void Finish(JobOutcome outcome);
   // Whether any listed video failed; once the job has ended.
   bool AnyVideoFailed();
+  // What the job did, once it has ended: its summary (none when it did not
+  // take its folder), its message, and how many videos it newly found gone.
+  std::optional<JobSummary> Summary();
+  Text Message();
+  std::int32_t NewlyGone();
 
  private:
   // What a printed line shows of a video.
@@ -58,6 +67,8 @@ class ConsoleWindow : public JobWindow {
   // Prints the rows that are final, in list order: downloads may end out of order.
   void PrintFinishedRows();
   void ClearProgressLine();
+  // A JSON line of `event`, with the profile's user ID.
+  void PrintJson(const char* event, QJsonObject members);
 
   const ConsoleOptions options_;
   DateFilter filter_;
@@ -66,6 +77,7 @@ class ConsoleWindow : public JobWindow {
   std::vector<Row> rows_;
   Text message_;
   std::optional<JobSummary> summary_;
+  std::int32_t newlyGone_ = 0;
 
   std::int32_t printed_ = 0;  // rows printed so far, from the first
 

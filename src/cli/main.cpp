@@ -1,37 +1,35 @@
-// vidlark-cli: the download job for terminals, scripts and machines without a
-// display. Parses the command line, runs one job, and tells its outcome in the
-// last line and the exit status.
+// vidlark-cli: the download job for terminals, scripts, timers and machines
+// without a display. Parses the command line, runs the job of each profile in
+// turn (or lists their archives), and tells the outcome in the last lines and
+// the exit status.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QUrl>
-#include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <thread>
+#include <iostream>
+#include <set>
 
+#include "cli/archive_listing.h"
+#include "cli/batch_file.h"
 #include "cli/byte_rate.h"
-#include "cli/console_window.h"
+#include "cli/profile_run.h"
 #include "cli/terminal.h"
-#include "job/download_worker.h"
 #include "job/save_folders.h"
 #include "job/service_url.h"
 #include "job/user_id.h"
 #include "net/proxy.h"
+#include "util/code_page.h"
 #include "util/qt_text.h"
 
 namespace {
 
 using namespace vidlark;
 
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
-constexpr int kSomeVideosFailed = 3;
-
 [[noreturn]] void ArgumentError(const QString& what) {
   std::fprintf(stderr, "vidlark-cli: %s (see --help)\n", qPrintable(what));
-  std::exit(kBadArguments);
+  std::exit(cli::kBadArguments);
 }
 
 std::filesystem::path ToPath(const QString& text) {
@@ -54,19 +52,50 @@ Text ServiceUrl(const QCommandLineParser& parser) {
 }
 
 struct Parsed {
-  cli::ConsoleOptions console;
-  JobSettings settings;
+  cli::ConsoleOptions console;         // of every profile, but for its user ID
+  JobSettings settings;                // of every profile, but for its user ID
   std::filesystem::path runDirectory;  // --dir
+  std::vector<Text> userIds;           // checked, each once, in the order given
+  bool listArchive = false;
+  bool notify = false;
 };
+
+// The IDs of the command line, then those of the batch file; all checked
+// before anything is asked or written.
+std::vector<Text> UserIds(const QCommandLineParser& parser) {
+  std::vector<Text> ids;
+  std::set<Text> seen;
+  auto take = [&](const Text& typed, const QString& where) {
+    std::optional<Text> id = CheckedUserId(typed);
+    if (!id) ArgumentError(where + "USER_ID: " + ToQString(UserIdRuleText()));
+    if (seen.insert(*id).second) ids.push_back(*id);
+  };
+  for (const QString& argument : parser.positionalArguments()) take(ToText(argument), "");
+  if (parser.isSet("batch-file")) {
+    const QString name = parser.value("batch-file");
+    std::string error;
+    std::optional<std::string> content =
+        name == "-" ? cli::ReadBatchInput(std::cin, error) : cli::ReadBatchFile(ToPath(name), error);
+    if (!content) ArgumentError("--batch-file " + name + ": " + QString::fromLocal8Bit(error.c_str()));
+    for (const cli::BatchLine& line : cli::BatchFileIds(*content)) {
+      // Network-free and short: the ID as written, in the batch file's own encoding (UTF-8).
+      take(ToText(QString::fromUtf8(line.id.data(), static_cast<qsizetype>(line.id.size()))),
+           "--batch-file " + name + ", line " + QString::number(line.number) + ": ");
+    }
+  }
+  if (ids.empty()) ArgumentError("a USER_ID is needed");
+  return ids;
+}
 
 Parsed ParseArguments(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Saves every video that the Vidlark user USER_ID has published as an .MP4 file under\n"
-      "DIR/视频保存/USER_ID/, skipping files that already exist.\n"
+      "DIR/视频保存/USER_ID/, skipping files that already exist. Several profiles run in turn.\n"
       "Exit status: 0 when the job finished and every listed video is saved (now or before),\n"
-      "3 when it finished but some videos failed, 1 when the job failed or was refused,\n"
-      "2 for bad arguments, 130 after Ctrl+C and 143 after SIGTERM.");
+      "3 when it finished but some videos failed, 1 when the job failed or was refused\n"
+      "(of several profiles the worst: 1, then 3, then 0), 2 for bad arguments,\n"
+      "130 after Ctrl+C and 143 after SIGTERM.");
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOption({"since", "Stop at the first video published before DATE (YYYY-MM-DD).", "DATE"});
@@ -95,21 +124,27 @@ Parsed ParseArguments(const QStringList& arguments) {
                     "Keep at least SECONDS (decimals allowed) between two page requests to the service, "
                     "each gap up to half as long again at random. Default: no gap.",
                     "SECONDS"});
+  parser.addOption({"batch-file",
+                    "Also run the profiles listed in FILE, one user ID a line; empty lines and lines "
+                    "beginning with # are skipped. - reads standard input.",
+                    "FILE"});
+  parser.addOption({"list-archive",
+                    "Print what the archive of each profile holds, newest first, and nothing else: no "
+                    "request is made."});
+  parser.addOption({"notify",
+                    "At the end of a profile that saved something, had failures or found videos gone, "
+                    "say so on the desktop (where a notification service runs)."});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
-  parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.");
+  parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.", "USER_ID...");
 
   if (!parser.parse(arguments)) ArgumentError(parser.errorText());
   if (parser.isSet("help")) parser.showHelp(0);
   if (parser.isSet("version")) parser.showVersion();
-  QStringList positional = parser.positionalArguments();
-  if (positional.isEmpty()) ArgumentError("a USER_ID is needed");
-  if (positional.size() > 1) ArgumentError("one USER_ID only, not also '" + positional[1] + "'");
 
   Parsed parsed;
-  std::optional<Text> userId = CheckedUserId(ToText(positional[0]));
-  if (!userId) ArgumentError("USER_ID: " + ToQString(UserIdRuleText()));
-  parsed.settings.userId = *userId;
+  parsed.listArchive = parser.isSet("list-archive");
+  parsed.notify = parser.isSet("notify");
   parsed.console.json = parser.isSet("json");
   parsed.console.verbose = parser.isSet("verbose");
   parsed.console.liveProgress = !parsed.console.json && cli::IsTerminal(stdout);
@@ -156,6 +191,8 @@ Parsed ParseArguments(const QStringList& arguments) {
   }
   parsed.settings.serviceUrl = ServiceUrl(parser);
   parsed.settings.runDirectory = parsed.runDirectory;
+  // Last: a batch file on standard input is read only for a command line that is otherwise good.
+  parsed.userIds = UserIds(parser);
   return parsed;
 }
 
@@ -167,38 +204,39 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(VIDLARK_VERSION);
   cli::InitTerminal();
 
-  Parsed parsed = ParseArguments(QCoreApplication::arguments());
-  RunControl control;
-  parsed.settings.control = &control;
-  cli::ConsoleWindow window(parsed.console, stdout);
-  // As mkdir -p would: a new account has no ~/Videos yet. A folder that cannot
-  // be made is the job's to report, before it asks anything.
-  std::error_code ignored;
-  std::filesystem::create_directories(parsed.runDirectory, ignored);
-  CreateSaveFolders(parsed.runDirectory, parsed.settings.userId);
+  const Parsed parsed = ParseArguments(QCoreApplication::arguments());
+  const bool several = parsed.userIds.size() > 1;
+  if (parsed.listArchive) {
+    for (const Text& userId : parsed.userIds) {
+      cli::PrintArchive(userId, UserFolder(parsed.runDirectory, userId), parsed.console.json, stdout);
+    }
+    return 0;
+  }
 
   cli::InstallStopSignals();
-  std::atomic<bool> done{false};
-  JobOutcome outcome = JobOutcome::Cancelled;
-  std::thread worker([&] {
-    outcome = DownloadWorker(window, parsed.settings);
-    done = true;
-  });
-  // The main thread only watches: signals, and the live line ten times a second.
-  while (!done) {
-    if (cli::PendingStopSignal() != 0) control.Cancel();
-    window.RedrawProgress(cli::TakeContinued());
-    for (int i = 0; i < 10 && !done && cli::PendingStopSignal() == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int status = 0;
+  cli::ProfileTotal total;
+  for (const Text& userId : parsed.userIds) {
+    // A stop between two profiles starts no further one.
+    if (int signal = cli::PendingStopSignal(); signal != 0) {
+      std::fprintf(stderr, "vidlark-cli: interrupted\n");
+      return 128 + signal;
     }
+    if (several && !parsed.console.json) {
+      std::printf("%s\n", cli::ToTerminalText(Local("—— 用户ID ") + userId + Local(" ——")).c_str());
+    }
+    cli::ConsoleOptions console = parsed.console;
+    console.userId = userId;
+    JobSettings settings = parsed.settings;
+    settings.userId = userId;
+    cli::ProfileEnd end = cli::RunProfile(console, settings, parsed.notify, stdout);
+    if (end.stopSignal != 0) {
+      std::fprintf(stderr, "vidlark-cli: interrupted\n");
+      return 128 + end.stopSignal;
+    }
+    status = cli::WorseStatus(status, cli::ExitStatus(end));
+    total.Add(end);
   }
-  worker.join();
-  window.Finish(outcome);
-
-  if (int signal = cli::PendingStopSignal(); signal != 0 && outcome == JobOutcome::Cancelled) {
-    std::fprintf(stderr, "vidlark-cli: interrupted\n");
-    return 128 + signal;
-  }
-  if (outcome != JobOutcome::Finished) return kFailed;
-  return window.AnyVideoFailed() ? kSomeVideosFailed : 0;
+  if (several) total.Print(parsed.console.json, stdout);
+  return status;
 }

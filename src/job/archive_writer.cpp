@@ -44,6 +44,14 @@ std::optional<Text> ArchiveWriter::OwnerOf(const std::string& file) const {
   return owner != nullptr ? std::optional(*owner) : std::nullopt;
 }
 
+std::vector<ArchivedVideo> ArchiveWriter::Videos() const {
+  std::lock_guard lock(mutex_);
+  std::vector<ArchivedVideo> videos;
+  videos.reserve(archive_.size());
+  for (const auto& [id, video] : archive_.Videos()) videos.push_back(video);
+  return videos;
+}
+
 void ArchiveWriter::Record(const ArchivedVideo& video) {
   {
     std::lock_guard lock(mutex_);

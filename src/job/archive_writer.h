@@ -40,6 +40,8 @@ class ArchiveWriter {
   std::optional<ArchivedVideo> Find(const Text& id) const;
   // The id the archive gives a file name to.
   std::optional<Text> OwnerOf(const std::string& file) const;
+  // Every video it knows, as it knows them now.
+  std::vector<ArchivedVideo> Videos() const;
 
   // The video's file has its final name: known from now on, durable after the
   // next batch.

@@ -141,6 +141,7 @@ void DownloadJob::RunLoop() {
     }
     pageStart_ += count;
     if (std::optional<PageEnd> end = EndOfList(listed, fetched)) {
+      if (end->wholeList) NoteGone();
       EndJob(end->message, end->outcome, end->reason);
       return;
     }
@@ -152,6 +153,7 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   if (diskFull_) return EndJob(Texts().diskFull, JobOutcome::Failed);
   if (ahead_ && !FetchAhead(items, index)) return Flow::Cancelled;
   VideoRecord video = ReadListItem(items, index);
+  NoteListed(video.id);
   if (!CompleteFromArchive(video) && !CompleteFromSharePage(video, pageStart_ + index)) return Flow::Cancelled;
   if (std::optional<Flow> ended = ApplyDateFilter(video)) return *ended;
   DecideStatus(video);
@@ -325,6 +327,39 @@ void DownloadJob::Download(VideoRecord video) {
 void DownloadJob::Count(VideoStatus status) {
   std::lock_guard lock(summaryMutex_);
   summary_.Count(status);
+}
+
+void DownloadJob::NoteListed(const Text& id) {
+  if (id.empty()) {
+    everyItemNamed_ = false;
+    return;
+  }
+  listed_.insert(id);
+  std::optional<ArchivedVideo> archived = archive_->Find(id);
+  if (!archived || !archived->goneSince) return;
+  archived->goneSince.reset();
+  archive_->Record(*archived);
+}
+
+void DownloadJob::NoteGone() {
+  // A full disk ends the job as failed; the archive may not take the marks.
+  if (!everyItemNamed_ || diskFull_) return;
+  // The rows come first, then what left the profile.
+  if (pool_) pool_->WaitForAll();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::int32_t gone = 0;
+  for (ArchivedVideo& video : archive_->Videos()) {
+    if (listed_.contains(video.id)) continue;
+    ++gone;
+    if (video.goneSince) continue;
+    video.goneSince = now;
+    archive_->Record(video);
+    if (!Proceed()) return;
+    window_.ShowGone(video);
+  }
+  std::lock_guard lock(summaryMutex_);
+  summary_.gone = gone;
 }
 
 JobOutcome DownloadWorker(JobWindow& window, const JobSettings& settings) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "job/archive_writer.h"
 #include "job/download_pool.h"
@@ -67,6 +68,11 @@ class DownloadJob {
   // Downloads the video's file and writes its final status; on any thread.
   void Download(VideoRecord video);
   void Count(VideoStatus status);
+  // A list item was reached: the video is on the profile, and no longer gone.
+  void NoteListed(const Text& id);
+  // The whole profile was listed: marks what the archive holds and no page
+  // listed as gone, counts all those gone, and tells the window of the new ones.
+  void NoteGone();
 
   JobWindow& window_;
   const JobSettings& settings_;
@@ -83,6 +89,10 @@ class DownloadJob {
   // the first position whose share page has not been considered for fetching ahead.
   std::int64_t pageStart_ = 0;
   std::int64_t aheadFrom_ = 0;
+  // The ids of every list item reached; false once an item had none, so
+  // that no listing can say what it went without.
+  std::set<Text> listed_;
+  bool everyItemNamed_ = true;
   JobOutcome outcome_ = JobOutcome::Cancelled;
 
   HostWaits hostWaits_;

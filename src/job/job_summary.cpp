@@ -15,9 +15,19 @@ void JobSummary::Count(VideoStatus status) {
   }
 }
 
+namespace {
+
+Text GoneText(const JobSummary& summary) {
+  if (summary.gone == 0) return Text();
+  return Local("，已从主页消失 ") + std::to_string(summary.gone) + Local(" 个");
+}
+
+}  // namespace
+
 Text CountsText(const JobSummary& summary) {
   return Local("本次保存 ") + std::to_string(summary.savedNow) + Local(" 个，已保存 ") +
-         std::to_string(summary.alreadySaved) + Local(" 个，失败 ") + std::to_string(summary.failed) + Local(" 个");
+         std::to_string(summary.alreadySaved) + Local(" 个，失败 ") + std::to_string(summary.failed) + Local(" 个") +
+         GoneText(summary);
 }
 
 Text FolderText(const JobSummary& summary) { return Local("文件夹：") + PathText(summary.folder); }
@@ -27,6 +37,17 @@ Text SummaryText(const JobSummary& summary) { return CountsText(summary) + "\n" 
 Text FailuresText(const JobSummary& summary) {
   if (summary.failed == 0) return Text();
   return Local("失败 ") + std::to_string(summary.failed) + Local(" 个：再次开始下载会重试");
+}
+
+Text EndDetailsText(const JobSummary& summary) {
+  Text details;
+  const Text reason = summary.endReason ? ReasonText(summary.endReason) : Text();
+  for (const Text& line : {FailuresText(summary), reason, SummaryText(summary)}) {
+    if (line.empty()) continue;
+    if (!details.empty()) details += "\n";
+    details += line;
+  }
+  return details;
 }
 
 }  // namespace vidlark

@@ -15,6 +15,9 @@ struct JobSummary {
   std::int32_t savedNow = 0;
   std::int32_t alreadySaved = 0;
   std::int32_t failed = 0;
+  // Archived videos that a whole listing of the profile went without; 0 when
+  // the job did not list the whole profile.
+  std::int32_t gone = 0;
   std::filesystem::path folder;  // the user's folder
   // Why the job ended before its list did, when a list page (or the folder) is to blame.
   FailureReason endReason;
@@ -22,7 +25,7 @@ struct JobSummary {
   void Count(VideoStatus status);
 };
 
-// "本次保存 3 个，已保存 5 个，失败 1 个"
+// "本次保存 3 个，已保存 5 个，失败 1 个", and "，已从主页消失 2 个" when some are gone
 Text CountsText(const JobSummary& summary);
 // "文件夹：<folder>"; the end messages name no folder, this does.
 Text FolderText(const JobSummary& summary);
@@ -30,5 +33,8 @@ Text FolderText(const JobSummary& summary);
 Text SummaryText(const JobSummary& summary);
 // "失败 2 个：再次开始下载会重试"; empty when nothing failed.
 Text FailuresText(const JobSummary& summary);
+// What the end message adds below the job's own words, a line each: the
+// failures, why the list ended the job, the counts and the folder.
+Text EndDetailsText(const JobSummary& summary);
 
 }  // namespace vidlark

@@ -12,6 +12,7 @@
 
 #include "job/date_filter.h"
 #include "job/job_summary.h"
+#include "job/user_archive.h"
 #include "job/video_record.h"
 #include "net/media_download.h"
 #include "util/calendar.h"
@@ -53,6 +54,11 @@ class JobWindow {
   // downloads run one at a time until enough requests in a row succeeded
   // (`slowed` false again). Must return at once.
   virtual void ShowSlowedDown(bool /*slowed*/) {}
+
+  // A whole listing of the profile went without this archived video, for the
+  // first time: its creator deleted or hid it. Its file stays. Called on the
+  // job's thread after the last row is final and before the end.
+  virtual void ShowGone(const ArchivedVideo& /*video*/) {}
 
   // The job's end: a message box with no owner, the given title and one OK
   // button, with what the job did (`summary`, when it took its folder).

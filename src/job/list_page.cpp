@@ -56,7 +56,7 @@ VideoRecord ReadListItem(JsonDocument& items, std::int32_t index) {
 }
 
 std::optional<PageEnd> EndOfList(const ListPage& page, const FetchedPage& fetched) {
-  if (page.hasMore == "false") return PageEnd{Texts().finished, JobOutcome::Finished, {}};
+  if (page.hasMore == "false") return PageEnd{Texts().finished, JobOutcome::Finished, {}, page.statusCode == "0"};
   if (page.empty) return PageEnd{Texts().failed, JobOutcome::Failed, NotTheList(fetched)};
   // No status at all: whatever answered, it was not the service's list.
   if (page.statusCode.empty()) return PageEnd{page.prompts, JobOutcome::Failed, NotTheList(fetched)};

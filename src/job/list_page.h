@@ -42,6 +42,9 @@ struct PageEnd {
   Text message;
   JobOutcome outcome;
   FailureReason reason;  // when the answer is to blame
+  // The service said this was the last page of its list, and listed it: every
+  // video of the profile has been listed by now.
+  bool wholeList = false;
 };
 // Nothing while more pages follow.
 std::optional<PageEnd> EndOfList(const ListPage& page, const FetchedPage& fetched);

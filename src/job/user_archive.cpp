@@ -53,6 +53,10 @@ std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line) {
   video.publishSeconds = static_cast<std::int64_t>(when);
   video.description = ToText(description.toString());
   video.publishTimeText = ToText(timeText.toString());
+  // Lines of older versions have no mark; a mark of another form is none.
+  if (double gone = object.value("goneSince").toDouble(-1); gone >= 0 && gone < 9.0e15) {
+    video.goneSince = static_cast<std::int64_t>(gone);
+  }
   return video;
 }
 
@@ -65,6 +69,7 @@ std::string WriteLine(const ArchivedVideo& video) {
                      {"publishSeconds", static_cast<double>(video.publishSeconds)},
                      {"description", ToQString(video.description)},
                      {"timeText", ToQString(video.publishTimeText)}};
+  if (video.goneSince) object.insert("goneSince", static_cast<double>(*video.goneSince));
   QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
   return std::string(json.constData(), static_cast<size_t>(json.size())) + "\n";
 }

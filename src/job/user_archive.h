@@ -1,6 +1,7 @@
 // The archive of a user's folder: a hidden text file of our own, one JSON line
-// per saved video (id, file name, size, publish time, description, time text),
-// appended once the video's file has its final name. It spares a re-run the
+// per saved video (id, file name, size, publish time, description, time text,
+// and since when it is gone from the profile), appended once the video's file
+// has its final name or its mark changes. It spares a re-run the
 // share page of every video already saved; the files on disk stay the truth.
 #pragma once
 
@@ -23,6 +24,9 @@ struct ArchivedVideo {
   std::int64_t publishSeconds = 0;
   Text description;
   Text publishTimeText;
+  // When a whole listing of the profile first went without this video (the
+  // creator deleted or hid it), in seconds since 1970; none while it is listed.
+  std::optional<std::int64_t> goneSince;
 };
 
 // One line of the archive; nothing for a damaged line or one of another form.
@@ -45,6 +49,8 @@ class UserArchive {
   // The id the archive gives a file name to; nullptr when it knows none.
   const Text* OwnerOf(const std::string& file) const;
   std::size_t size() const { return videos_.size(); }
+  // Every video the archive knows, by id.
+  const std::map<Text, ArchivedVideo>& Videos() const { return videos_; }
 
   // Appends the video's line and flushes it to the disk; the archive knows it
   // at once, for the rest of the job, even when the line could not be written

@@ -17,6 +17,7 @@
 
 #include "app/list_delegate.h"
 #include "app/video_list_model.h"
+#include "support/bus_services.h"
 #include "window_fixture.h"
 
 namespace vidlark::testing {
@@ -46,50 +47,9 @@ class FileManager : public QObject {
   void ShowItems(const QStringList& uris, const QString& /*startupId*/) { shown.push_back(uris); }
 };
 
-// A freedesktop notification service on its own connection to the session bus.
-class NotificationService : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
- public:
-  struct Notice {
-    QString application, summary, body;
-  };
-  std::vector<Notice> notices;
-
- public slots:
-  uint Notify(const QString& application, uint /*replaces*/, const QString& /*icon*/, const QString& summary,
-              const QString& body, const QStringList& /*actions*/, const QVariantMap& /*hints*/, int /*timeout*/) {
-    notices.push_back({application, summary, body});
-    return static_cast<uint>(notices.size());
-  }
-};
-
 namespace {
 
 namespace fs = std::filesystem;
-
-// A service of the test's own on the session bus, under `name`, while it lives.
-class BusService {
- public:
-  BusService(const QString& name, const QString& path, QObject* object)
-      : connection_(QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), name)),
-        name_(name) {
-    registered_ = connection_.isConnected() &&
-                  connection_.registerObject(path, object, QDBusConnection::ExportAllSlots) &&
-                  connection_.registerService(name);
-  }
-  ~BusService() {
-    connection_.unregisterService(name_);
-    QDBusConnection::disconnectFromBus(name_);
-  }
-  bool registered() const { return registered_; }
-
- private:
-  QDBusConnection connection_;
-  QString name_;
-  bool registered_ = false;
-};
 
 class ListActionsTest : public WindowTest {
  protected:

@@ -22,7 +22,8 @@ void StartCli(QProcess& process, const QStringList& arguments, const std::filesy
 
 CliResult FinishCli(QProcess& process, std::chrono::milliseconds timeout) {
   CliResult result;
-  if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
+  // One that has ended already (its end seen in the events) has nothing more to wait for.
+  if (process.state() != QProcess::NotRunning && !process.waitForFinished(static_cast<int>(timeout.count()))) {
     process.kill();
     process.waitForFinished();
     return result;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "cli/cli_run.h"
+#include "cli/cli_fixture.h"
 #include "demo_service.h"
 #include "job/resume_state.h"
 #include "support/fake_vidlark_service.h"
@@ -22,36 +22,20 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-fs::path Utf8Path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-QJsonObject JsonLine(const std::string& line) {
-  QJsonParseError error;
-  QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
-  return document.object();
-}
-
-class CliTest : public ::testing::Test {
- protected:
-  static FakeVideo Video(int n, const std::string& createTime = "1504681200") {
-    return FakeVideo{"\"" + std::to_string(n) + "\"", "视频 " + std::to_string(n), createTime,
-                     "media-bytes-of-" + std::to_string(n)};
-  }
-  QStringList Args(QStringList extra) const {
-    return QStringList{"--service", QString::fromStdString(service.base()), "--dir", PathArgument(folder.path())} +
-           extra;
-  }
-  fs::path UserFolder(const std::string& id = "123") const { return folder.path() / Utf8Path("视频保存") / id; }
-
-  FakeVidlarkService service;
-  TempFolder folder;
-};
-
 TEST_F(CliTest, RefusesBadArgumentsWithOneLineAndStatusTwo) {
   TempFolder elsewhere;
+  TempFolder batches;
+  std::ofstream(batches.path() / "bad-id") << "# two profiles\n123\n  12a4  \n";
+  std::ofstream(batches.path() / "too-large") << std::string(2 << 20, '1');
+  const QString batchFolder = PathArgument(batches.path());
   const QStringList cases[] = {
       {},
-      {"1", "2"},
+      {"1", "abc"},
+      // A batch file is part of the command line: read and checked before anything is asked.
+      {"--batch-file", batchFolder + "/missing"},
+      {"--batch-file", batchFolder},
+      {"--batch-file", batchFolder + "/bad-id", "1"},
+      {"--batch-file", batchFolder + "/too-large"},
       {"--bogus", "1"},
       {"--since", "2017-02-30", "1"},
       {"--since", "yesterday", "1"},

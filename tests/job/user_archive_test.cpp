@@ -26,10 +26,11 @@ TEST(UserArchive, IsCompactedAllAtOnceWhenMostOfItIsSuperseded) {
                           static_cast<std::uint64_t>(i),
                           1504681200,
                           Local("描述"),
-                          "2017-9-06 15:00:00"};
+                          "2017-9-06 15:00:00",
+                          std::nullopt};
       ASSERT_TRUE(archive.Record(video));
     }
-    ASSERT_TRUE(archive.Record(ArchivedVideo{"8", "w.MP4", 5, 1504681201, "w", "t"}));
+    ASSERT_TRUE(archive.Record(ArchivedVideo{"8", "w.MP4", 5, 1504681201, "w", "t", std::nullopt}));
   }
   auto lines = [&] {
     std::ifstream in(folder.path() / UserArchive::kFileName);
@@ -59,14 +60,14 @@ TEST(ArchiveWriter, KnowsAtOnceAndWritesInBatches) {
   {
     ArchiveWriter writer(folder.path());
     for (int i = 0; i < 300; ++i) {
-      writer.Record(ArchivedVideo{std::to_string(i), "v" + std::to_string(i) + ".MP4", 5, 1504681200, "d", "t"});
+      writer.Record(ArchivedVideo{std::to_string(i), "v" + std::to_string(i) + ".MP4", 5, 1504681200, "d", "t", std::nullopt});
       ASSERT_TRUE(writer.Find(std::to_string(i)).has_value()) << "known the moment it is recorded";
     }
     EXPECT_EQ(writer.OwnerOf("v7.MP4"), std::optional<Text>("7"));
     writer.Flush();
     EXPECT_EQ(lines(), 300) << "on the disk once Flush returns";
     EXPECT_LE(writer.Batches(), 3u) << "one flush of the folder and one of the archive for many videos";
-    writer.Record(ArchivedVideo{"300", "last.MP4", 5, 1504681200, "d", "t"});
+    writer.Record(ArchivedVideo{"300", "last.MP4", 5, 1504681200, "d", "t", std::nullopt});
   }
   EXPECT_EQ(lines(), 301) << "what was recorded is written before the writer goes";
   EXPECT_EQ(UserArchive(folder.path()).size(), 301u);

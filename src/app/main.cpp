@@ -1,5 +1,6 @@
 // Vidlark下载助手: opens the main window and runs until it is closed.
 #include <QApplication>
+#include <QSettings>
 #include <cstdio>
 #include <cstring>
 
@@ -49,7 +50,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   const QString serviceUrl = vidlark::DefaultServiceUrl();
   vidlark::SetProxyChoice(vidlark::app::DesktopProxyChoice(serviceUrl));
-  vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory()});
+  // What the window remembers, in the user's configuration folder (~/.config/vidlark/vidlark.ini).
+  QSettings store(QSettings::IniFormat, QSettings::UserScope, "vidlark", "vidlark");
+  vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory(), &store});
   QObject::connect(&window, &vidlark::app::MainWindow::closeCompleted, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   window.show();

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTimer>
 #include <limits>
@@ -62,6 +65,7 @@ MainWindow::MainWindow(const WindowSettings& settings)
   face.setPointSize(9);
   setFont(face);
   BuildControls();
+  OfferRecentUserIds();
   // The program may end once the window was closed and the last worker has returned.
   connect(&jobs_, &JobThreads::finished, this, [this] {
     if (closing_ && jobs_.Count() == 0) emit closeCompleted();
@@ -189,6 +193,10 @@ void MainWindow::OnStartButtonClicked() {
       return;
     }
     SetState(JobState::Running);
+    if (userIdHistory_) {
+      userIdHistory_->Remember(ToQString(*userId));
+      recentUserIds_->setStringList(userIdHistory_->Ids());
+    }
     lastUserFolder_ = UserFolder(settings_.runDirectory, *userId);
     PrepareSaveFolders(*userId);
     StartWorker(*userId);
@@ -308,8 +316,30 @@ void MainWindow::OpenSavedVideo(int row) {
   if (!file.empty()) OpenOnDesktop(file, CannotOpenHere());
 }
 
+void MainWindow::OfferRecentUserIds() {
+  if (settings_.store == nullptr) return;
+  userIdHistory_.emplace(*settings_.store);
+  recentUserIds_ = new QStringListModel(userIdHistory_->Ids(), this);
+  auto* completer = new QCompleter(recentUserIds_, userIdEdit_);
+  // Most recent first, as remembered; those that begin with what is typed.
+  completer->setModelSorting(QCompleter::UnsortedModel);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  userIdEdit_->setCompleter(completer);
+  userIdEdit_->installEventFilter(this);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == listView_->viewport() && event->type() == QEvent::Resize) FitColumnsToList();
+  // Down in the ID box offers every remembered ID, whatever is typed.
+  if (watched == userIdEdit_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && static_cast<QKeyEvent*>(event)->modifiers() == 0) {
+    QCompleter* completer = userIdEdit_->completer();
+    if (completer != nullptr && !completer->popup()->isVisible() && recentUserIds_->rowCount() > 0) {
+      completer->setCompletionPrefix(QString());
+      completer->complete();
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -15,6 +15,7 @@
 #include "app/job_threads.h"
 #include "app/list_menu.h"
 #include "app/progress_mailbox.h"
+#include "app/user_id_history.h"
 #include "app/video_list_model.h"
 #include "job/download_worker.h"
 
@@ -26,6 +27,8 @@ class QLineEdit;
 class QMenu;
 class QMessageBox;
 class QPushButton;
+class QSettings;
+class QStringListModel;
 class QTableView;
 class QTimer;
 
@@ -38,6 +41,9 @@ struct WindowSettings {
   // The folder in which "视频保存" lies: the program's own when it can be
   // written, else the user's Videos folder.
   std::filesystem::path runDirectory;
+  // Where the window keeps what it remembers between runs (the user IDs that
+  // started a job); none: it remembers nothing.
+  QSettings* store = nullptr;
 };
 
 class MainWindow : public QWidget {
@@ -92,6 +98,8 @@ class MainWindow : public QWidget {
   static QString CaptionOf(JobState state);
   void SetState(JobState state);
   void BuildControls();
+  // A completer on 编辑框1 with the IDs that started a job; Down shows them all.
+  void OfferRecentUserIds();
   void PrepareSaveFolders(const Text& userId);
   void UpdateDateFilter();
   void StartWorker(const Text& userId);
@@ -118,8 +126,10 @@ class MainWindow : public QWidget {
   QGroupBox* settingsBox_ = nullptr;  // 分组框1
   QLabel* userIdLabel_ = nullptr;     // 标签2
   QLineEdit* userIdEdit_ = nullptr;   // 编辑框1
-  QCheckBox* dateCheck_ = nullptr;    // 选择框1
-  QDateTimeEdit* dateBox_ = nullptr;  // 日期框1
+  std::optional<UserIdHistory> userIdHistory_;
+  QStringListModel* recentUserIds_ = nullptr;  // what the completer offers
+  QCheckBox* dateCheck_ = nullptr;             // 选择框1
+  QDateTimeEdit* dateBox_ = nullptr;           // 日期框1
   QTime dateBoxTime_;
   DateFilter dateFilter_;
   QPushButton* startButton_ = nullptr;  // 按钮_开始采集

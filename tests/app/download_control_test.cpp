@@ -1,6 +1,10 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLineEdit>
+#include <QSettings>
+#include <QStringListModel>
 #include <QTest>
 #include <fstream>
 
@@ -150,6 +154,58 @@ TEST_F(WindowTest, EnterOnAnIdThatIsNoneOpensTheBoxAndStartsNothing) {
   EXPECT_EQ(window->WorkerCount(), 0u);
   EXPECT_TRUE(service.requests().empty());
   EXPECT_FALSE(fs::exists(SaveFolder())) << "no folder is made";
+}
+
+TEST_F(WindowTest, TheIdBoxOffersTheIdsThatStartedAJobMostRecentFirst) {
+  TempFolder config;
+  const QString file = QString::fromStdString((config.path() / "vidlark.ini").string());
+  // A value written by hand or damaged: what is no ID is left out.
+  std::ofstream(config.path() / "vidlark.ini") << "[window]\nrecentUserIds=111, not-an-id, 222\n";
+  QSettings store(file, QSettings::IniFormat);
+  OpenWindow(&store);
+  auto* userId = Child<QLineEdit>("编辑框1");
+  ASSERT_NE(userId->completer(), nullptr);
+  auto offered = [&] {
+    auto* ids = qobject_cast<QStringListModel*>(userId->completer()->model());
+    return ids != nullptr ? ids->stringList() : QStringList{"no list of IDs"};
+  };
+  EXPECT_EQ(offered(), (QStringList{"111", "222"}));
+
+  service.SetVideos({});
+  auto start = [&](const QString& typed) {
+    userId->setText(typed);
+    userId->setFocus();
+    QTest::keyClick(userId, Qt::Key_Return);  // Enter still starts
+    ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+    Messages().front()->close();
+    ASSERT_TRUE(WaitUntil([this] { return Caption() == "开始下载" && window->WorkerCount() == 0; }));
+  };
+  start(" 333 ");
+  start("222");
+  start("12a");  // no ID: not remembered
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(offered(), (QStringList{"222", "333", "111"})) << "an ID typed again moves to the top, trimmed";
+
+  // A new window reads them back; Down offers them all, whatever is typed.
+  store.sync();
+  QSettings reread(file, QSettings::IniFormat);
+  OpenWindow(&reread);
+  userId = Child<QLineEdit>("编辑框1");
+  EXPECT_EQ(offered(), (QStringList{"222", "333", "111"}));
+  userId->setText("9");
+  userId->setFocus();
+  QTest::keyClick(userId, Qt::Key_Down);
+  QAbstractItemView* popup = userId->completer()->popup();
+  ASSERT_TRUE(WaitUntil([&] { return popup->isVisible(); }));
+  EXPECT_EQ(popup->model()->rowCount(), 3);
+  EXPECT_EQ(popup->model()->index(0, 0).data().toString(), "222");
+
+  // No more than twenty are kept.
+  for (int i = 0; i < 25; ++i) start(QString::number(1000 + i));
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(offered().size(), 20);
+  EXPECT_EQ(offered().front(), "1024");
+  EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("window/recentUserIds").toStringList().size(), 20);
 }
 
 TEST_F(WindowTest, FailedVideosWarnAndComeFirstBelowTheMessage) {

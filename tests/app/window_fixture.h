@@ -29,7 +29,12 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetClockLocaleReader(+[] { return true; });
-    window = std::make_unique<app::MainWindow>(app::WindowSettings{service.base(), program.path()});
+    OpenWindow();
+  }
+  // A new window in place of the last, remembering what it remembers in `store`.
+  void OpenWindow(QSettings* store = nullptr) {
+    window.reset();
+    window = std::make_unique<app::MainWindow>(app::WindowSettings{service.base(), program.path(), store});
     QObject::connect(window.get(), &app::MainWindow::closeCompleted, [this] { closed = true; });
     window->show();
     QApplication::processEvents();

@@ -11,6 +11,8 @@ if(NOT ANALYZE)
   return()
 endif()
 
+# systemd takes only an absolute runtime folder.
+get_filename_component(WORK "${WORK}" ABSOLUTE)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/units" "${WORK}/runtime")
 # A user manager's runtime folder, which verify --user asks for.

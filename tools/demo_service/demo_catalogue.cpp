@@ -34,7 +34,8 @@ std::string MakeMedia(std::size_t bytes) {
 
 }  // namespace
 
-DemoCatalogue::DemoCatalogue(int videoCount, std::size_t mediaBytes) : media_(MakeMedia(mediaBytes)) {
+DemoCatalogue::DemoCatalogue(int videoCount, std::size_t mediaBytes, const std::vector<int>& removed)
+    : media_(MakeMedia(mediaBytes)) {
   // Nine days apart for a small catalogue; closer for a large one, so that
   // thousands of videos still fall within the last fifteen years.
   std::int64_t step = std::clamp<std::int64_t>(15LL * 365 * 86400 / std::max(videoCount, 1), 3600, 9LL * 86400);
@@ -48,6 +49,13 @@ DemoCatalogue::DemoCatalogue(int videoCount, std::size_t mediaBytes) : media_(Ma
   if (videoCount > 1) videos_[1].description = "今天开心吗? \xF0\x9F\x98\x80 一起去公园";
   if (videoCount > 2) videos_[2].description = "这是我私藏的视频。一般人我才不分享！";
   if (videoCount > 4) videos_[4].mediaFails = true;
+  // From the last, so that the numbers still name the videos they named.
+  std::vector<int> gone = removed;
+  std::sort(gone.rbegin(), gone.rend());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  for (int number : gone) {
+    if (number >= 1 && number <= videoCount) videos_.erase(videos_.begin() + (number - 1));
+  }
 }
 
 const DemoVideo* DemoCatalogue::Find(const std::string& id) const {

@@ -25,7 +25,10 @@ class DemoCatalogue {
   static constexpr const char* kRefusedUserId = "0";
   static constexpr const char* kRefusedPrompt = "该用户不存在或已注销";
 
-  explicit DemoCatalogue(int videoCount = 50, std::size_t mediaBytes = std::size_t{48} * 1024);
+  // `removed`: numbers (from 1) of videos left out, as if their creator had
+  // deleted them; the others keep their ids, texts and times.
+  explicit DemoCatalogue(int videoCount = 50, std::size_t mediaBytes = std::size_t{48} * 1024,
+                         const std::vector<int>& removed = {});
 
   const std::vector<DemoVideo>& videos() const { return videos_; }
   const DemoVideo* Find(const std::string& id) const;

@@ -18,7 +18,7 @@ std::int64_t NumberParameter(const httplib::Request& request, const char* name) 
 }  // namespace
 
 DemoService::DemoService(const DemoServiceOptions& options)
-    : options_(options), catalogue_(options.videos, options.mediaBytes) {
+    : options_(options), catalogue_(options.videos, options.mediaBytes, options.removed) {
   server_.set_tcp_nodelay(true);
   server_.set_keep_alive_max_count(100000);
   server_.set_keep_alive_timeout(5);

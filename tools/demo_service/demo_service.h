@@ -30,6 +30,8 @@ struct DemoServiceOptions {
   // link or proxy would; 0: never. Media carry a strong ETag and honour
   // "Range", so that a client can go on where an answer broke off.
   std::size_t cutAfterBytes = 0;
+  // Numbers (from 1) of videos the catalogue leaves out, as deleted ones.
+  std::vector<int> removed;
 };
 
 class DemoService {

@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
                     "Close each media answer after N KiB of its body, as a flaky link would (0: never); "
                     "media honour Range, so a client can go on where it broke off.",
                     "N", "0"});
+  parser.addOption({"remove",
+                    "Leave videos N,M,... (numbered from 1) out of the catalogue, as if their creator had "
+                    "deleted them; the others keep their ids.",
+                    "N,M,..."});
   parser.addOption({"log", "At the end, write every request's path and query to FILE, one a line.", "FILE"});
   if (!parser.parse(QCoreApplication::arguments())) {
     std::fprintf(stderr, "vidlark-demo-service: %s\n", qPrintable(parser.errorText()));
@@ -78,6 +82,18 @@ int main(int argc, char** argv) {
   options.answerDelay = std::chrono::milliseconds(PositiveOption(parser, "delay-ms", 0, 0, 60000));
   options.mediaRateKib = PositiveOption(parser, "rate-kib", 0, 0, 1 << 20);
   options.cutAfterBytes = static_cast<std::size_t>(PositiveOption(parser, "cut-after-kib", 0, 0, 1 << 22)) * 1024;
+
+  if (parser.isSet("remove")) {
+    for (const QString& number : parser.value("remove").split(',', Qt::SkipEmptyParts)) {
+      bool valid = false;
+      int n = number.trimmed().toInt(&valid);
+      if (!valid || n < 1) {
+        std::fprintf(stderr, "vidlark-demo-service: --remove wants video numbers from 1, such as 3,7\n");
+        return 2;
+      }
+      options.removed.push_back(n);
+    }
+  }
 
   vidlark::demo::DemoService service(options);
   if (!service.Bind()) {

@@ -1,7 +1,7 @@
-#include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QCompleter>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QSettings>
 #include <QStringListModel>

@@ -134,6 +134,9 @@ Parsed ParseArguments(const QStringList& arguments) {
   parser.addOption({"notify",
                     "At the end of a profile that saved something, had failures or found videos gone, "
                     "say so on the desktop (where a notification service runs)."});
+  parser.addOption({"write-nfo",
+                    "Write beside each saved video a <name>.nfo file that media libraries (Kodi, Jellyfin, "
+                    "Emby) read, and the missing ones of videos saved before, from the archive."});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.", "USER_ID...");
@@ -145,6 +148,7 @@ Parsed ParseArguments(const QStringList& arguments) {
   Parsed parsed;
   parsed.listArchive = parser.isSet("list-archive");
   parsed.notify = parser.isSet("notify");
+  parsed.settings.writeNfo = parser.isSet("write-nfo");
   parsed.console.json = parser.isSet("json");
   parsed.console.verbose = parser.isSet("verbose");
   parsed.console.liveProgress = !parsed.console.json && cli::IsTerminal(stdout);

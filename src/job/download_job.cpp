@@ -5,6 +5,7 @@
 
 #include "job/job_texts.h"
 #include "job/list_page.h"
+#include "job/nfo_sidecar.h"
 #include "job/page_fetch.h"
 #include "job/save_folders.h"
 #include "job/share_page.h"
@@ -28,6 +29,10 @@ Text ShareUrl(const Text& serviceUrl, const Text& id) {
   Text segment = PercentEncoded(id);
   if (segment.find_first_not_of('.') == Text::npos) segment = ReplaceAll(segment, ".", "%2E");
   return serviceUrl + "/share/video/" + segment + "/";
+}
+
+std::int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -117,6 +122,7 @@ void DownloadJob::RunLoop() {
     return;
   }
   if (OpenUserFolder()) return;
+  if (settings_.writeNfo && !WriteMissingSidecars()) return;
   if (settings_.parallelDownloads > 1) {
     auto threads = static_cast<std::size_t>(settings_.parallelDownloads);
     pool_ = std::make_unique<DownloadPool>(threads, control_);
@@ -162,6 +168,10 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   video.row = window_.AddVideoRow(video);
   if (control_.IsCancelled()) return Flow::Cancelled;
   if (IsFinal(video.status)) Count(video.status);
+  // A file saved before the archive knew it: its sidecar, from what the share page said.
+  if (video.status == VideoStatus::AlreadySaved && settings_.writeNfo && !FileExists(SidecarPath(video.path))) {
+    WriteSidecarOf(ArchivedVideoOf(video, 0));
+  }
   Flow counted = CountSaved(video.status == VideoStatus::AlreadySaved);
   if (IsFinal(video.status) || counted != Flow::Continue) return counted;
   return StartDownload(video);
@@ -314,7 +324,11 @@ void DownloadJob::Download(VideoRecord video) {
   partial.reset();
   // Only once the file is whole on the disk under its name; the archive makes
   // the name and the line durable in its next batch.
-  if (finished && saved.outcome == SaveOutcome::Saved) archive_->Record(ArchivedVideoOf(video, saved.size));
+  if (finished && saved.outcome == SaveOutcome::Saved) {
+    ArchivedVideo archived = ArchivedVideoOf(video, saved.size);
+    if (settings_.writeNfo) WriteSidecarOf(archived);
+    archive_->Record(archived);
+  }
   claims_->Release(video.path);
   if (saved.diskFull) diskFull_ = true;
   if (!finished || saved.outcome == SaveOutcome::Cancelled || !Proceed()) return;
@@ -327,6 +341,22 @@ void DownloadJob::Download(VideoRecord video) {
 void DownloadJob::Count(VideoStatus status) {
   std::lock_guard lock(summaryMutex_);
   summary_.Count(status);
+}
+
+bool DownloadJob::WriteMissingSidecars() {
+  for (const ArchivedVideo& video : archive_->Videos()) {
+    if (!Proceed()) return false;
+    const std::filesystem::path file =
+        userFolder_ / std::filesystem::path(std::u8string(video.file.begin(), video.file.end()));
+    if (FileExists(file) && !FileExists(SidecarPath(file))) WriteSidecarOf(video);
+  }
+  return true;
+}
+
+void DownloadJob::WriteSidecarOf(const ArchivedVideo& video) const {
+  // A sidecar that cannot be written leaves its video saved; the next run
+  // with the option writes it.
+  WriteSidecar(userFolder_, video, *userId_, NowSeconds());
 }
 
 void DownloadJob::NoteListed(const Text& id) {
@@ -346,8 +376,7 @@ void DownloadJob::NoteGone() {
   if (!everyItemNamed_ || diskFull_) return;
   // The rows come first, then what left the profile.
   if (pool_) pool_->WaitForAll();
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::int64_t now = NowSeconds();
   std::int32_t gone = 0;
   for (ArchivedVideo& video : archive_->Videos()) {
     if (listed_.contains(video.id)) continue;

@@ -68,6 +68,10 @@ class DownloadJob {
   // Downloads the video's file and writes its final status; on any thread.
   void Download(VideoRecord video);
   void Count(VideoStatus status);
+  // The sidecars that archived videos lack, from the archive alone; false once cancelled.
+  bool WriteMissingSidecars();
+  // The video's sidecar, now that its file is saved.
+  void WriteSidecarOf(const ArchivedVideo& video) const;
   // A list item was reached: the video is on the profile, and no longer gone.
   void NoteListed(const Text& id);
   // The whole profile was listed: marks what the archive holds and no page

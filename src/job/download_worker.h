@@ -48,6 +48,9 @@ struct JobSettings {
   // The least time between two page requests (list and share pages) to the
   // service's host, each gap drawn from one to one and a half times it; 0: none.
   std::chrono::milliseconds pageGap{0};
+  // Each saved video gets a sidecar for media libraries ("<stem>.nfo"), and
+  // archived videos whose sidecar is missing get theirs at the start.
+  bool writeNfo = false;
   // A request worth another try (see WorthAnotherTry) is tried again after
   // each of these waits in turn; empty: no retry.
   RetryWaits retryWaits = kDefaultRetryWaits;

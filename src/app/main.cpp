@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/app_settings.h"
 #include "app/chinese_ui.h"
 #include "app/desktop_proxy.h"
 #include "app/main_window.h"
@@ -50,9 +51,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   const QString serviceUrl = vidlark::DefaultServiceUrl();
   vidlark::SetProxyChoice(vidlark::app::DesktopProxyChoice(serviceUrl));
-  // What the window remembers, in the user's configuration folder (~/.config/vidlark/vidlark.ini).
-  QSettings store(QSettings::IniFormat, QSettings::UserScope, "vidlark", "vidlark");
-  vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory(), &store});
+  // The settings, and what the window remembers: beside a portable copy, else
+  // in the user's configuration folder (~/.config/vidlark/vidlark.ini).
+  std::unique_ptr<QSettings> store = vidlark::app::OpenSettingsStore(QCoreApplication::applicationDirPath(),
+                                                                     QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
+  vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory(), store.get()});
   QObject::connect(&window, &vidlark::app::MainWindow::closeCompleted, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   window.show();

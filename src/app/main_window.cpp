@@ -16,15 +16,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <limits>
 
 #include "app/desktop_files.h"
 #include "app/desktop_notification.h"
+#include "app/desktop_proxy.h"
 #include "app/list_delegate.h"
 #include "app/list_menu.h"
+#include "app/settings_dialog.h"
 #include "app/window_bridge.h"
 #include "job/job_texts.h"
 #include "job/save_folders.h"
@@ -66,6 +70,7 @@ MainWindow::MainWindow(const WindowSettings& settings)
   setFont(face);
   BuildControls();
   OfferRecentUserIds();
+  ShowSaveFolderTip();
   // The program may end once the window was closed and the last worker has returned.
   connect(&jobs_, &JobThreads::finished, this, [this] {
     if (closing_ && jobs_.Count() == 0) emit closeCompleted();
@@ -120,6 +125,18 @@ void MainWindow::BuildControls() {
   dateBox_->setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
   dateBox_->setMaximumDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
 
+  // Beside the date box, in the 27 pixels the designed layout leaves before the start button.
+  settingsButton_ = new QToolButton(settingsBox_);
+  settingsButton_->setObjectName(QString::fromUtf8("按钮_设置"));
+  settingsButton_->setText(QString::fromUtf8("…"));
+  settingsButton_->setToolTip(QString::fromUtf8("设置… (Ctrl+,)"));
+  settingsButton_->setAccessibleName(QString::fromUtf8("设置…"));
+  settingsButton_->setGeometry(551, 32, 23, 24);
+  settingsButton_->setFocusPolicy(Qt::StrongFocus);
+  connect(settingsButton_, &QToolButton::clicked, this, &MainWindow::OpenSettings);
+  auto* settingsKey = new QShortcut(QKeySequence(QString::fromUtf8("Ctrl+,")), this);
+  connect(settingsKey, &QShortcut::activated, this, &MainWindow::OpenSettings);
+
   startButton_ = new QPushButton(QString::fromUtf8("开始下载"), settingsBox_);
   startButton_->setObjectName(QString::fromUtf8("按钮_开始采集"));
   startButton_->setGeometry(576, 21, 112, 40);
@@ -136,8 +153,6 @@ void MainWindow::BuildControls() {
   listView_->setAccessibleName(QString::fromUtf8("视频列表"));
   listView_->setGeometry(8, 16, 688, 376);
   listView_->setModel(&model_);
-  // Where the files go, before the first is saved.
-  listView_->setToolTip(QString::fromUtf8("视频保存在：") + PathToQString(SaveFolder(settings_.runDirectory)));
   listView_->setItemDelegate(new ListDelegate(listView_));
   listView_->setShowGrid(true);
   listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -179,7 +194,8 @@ void MainWindow::BuildControls() {
   // Keyboard order as the eye reads the window: from the top left.
   setTabOrder(userIdEdit_, dateCheck_);
   setTabOrder(dateCheck_, dateBox_);
-  setTabOrder(dateBox_, startButton_);
+  setTabOrder(dateBox_, settingsButton_);
+  setTabOrder(settingsButton_, startButton_);
   setTabOrder(startButton_, listView_);
 }
 
@@ -197,9 +213,21 @@ void MainWindow::OnStartButtonClicked() {
       userIdHistory_->Remember(ToQString(*userId));
       recentUserIds_->setStringList(userIdHistory_->Ids());
     }
-    lastUserFolder_ = UserFolder(settings_.runDirectory, *userId);
-    PrepareSaveFolders(*userId);
-    StartWorker(*userId);
+    // The settings as they stand now hold for the whole job.
+    const AppSettings chosen = CurrentSettings();
+    JobSettings job;
+    job.serviceUrl = settings_.serviceUrl;
+    job.userId = *userId;
+    ApplyToJob(chosen, settings_.runDirectory, job);
+    if (settings_.store != nullptr) {
+      SetProxyChoice(chosen.proxy.kind == ProxyChoice::Kind::System
+                         ? DesktopProxyChoice(ToQString(settings_.serviceUrl))
+                         : chosen.proxy);
+    }
+    lastUserFolder_ = UserFolder(job.runDirectory, *userId);
+    ShowSaveFolderTip();
+    PrepareSaveFolders(job.runDirectory, *userId);
+    StartWorker(job);
   } else if (state_ == JobState::Running) {
     SetState(JobState::Paused);
     jobs_.PauseNewest();
@@ -209,17 +237,39 @@ void MainWindow::OnStartButtonClicked() {
   }
 }
 
-void MainWindow::PrepareSaveFolders(const Text& userId) {
+void MainWindow::PrepareSaveFolders(const std::filesystem::path& runDirectory, const Text& userId) {
   model_.Clear();
   mailbox_->Clear();
-  CreateSaveFolders(settings_.runDirectory, userId);
+  CreateSaveFolders(runDirectory, userId);
 }
 
-void MainWindow::StartWorker(const Text& userId) {
-  JobSettings settings;
-  settings.serviceUrl = settings_.serviceUrl;
-  settings.userId = userId;
-  settings.runDirectory = settings_.runDirectory;
+void MainWindow::ShowSaveFolderTip() {
+  listView_->setToolTip(QString::fromUtf8("视频保存在：") + PathToQString(SaveFolderToOpen()));
+}
+
+AppSettings MainWindow::CurrentSettings() const {
+  return settings_.store != nullptr ? ReadAppSettings(*settings_.store) : appSettings_;
+}
+
+void MainWindow::OpenSettings() {
+  // One at a time; a second press brings the open one forward.
+  if (auto* open = findChild<SettingsDialog*>(); open != nullptr) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* dialog = new SettingsDialog(this, CurrentSettings(), settings_.runDirectory, state_ != JobState::Idle);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    appSettings_ = dialog->Values();
+    if (settings_.store != nullptr) WriteAppSettings(*settings_.store, appSettings_);
+    ShowSaveFolderTip();
+  });
+  dialog->open();
+}
+
+void MainWindow::StartWorker(const JobSettings& job) {
+  JobSettings settings = job;
   jobs_.Start(std::move(settings),
               [this](const RunControl& control) { return std::make_unique<WindowBridge>(*this, control, mailbox_); });
 }
@@ -301,7 +351,8 @@ SayCannotOpen MainWindow::CannotOpenHere() {
 
 std::filesystem::path MainWindow::SaveFolderToOpen() const {
   if (!lastUserFolder_.empty()) return lastUserFolder_;
-  return SaveFolder(settings_.runDirectory);
+  const AppSettings chosen = CurrentSettings();
+  return SaveFolder(chosen.saveFolder.empty() ? settings_.runDirectory : chosen.saveFolder);
 }
 
 void MainWindow::ShowListMenu(const QPoint& position) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/app_settings.h"
 #include "app/job_threads.h"
 #include "app/list_menu.h"
 #include "app/progress_mailbox.h"
@@ -31,6 +32,7 @@ class QSettings;
 class QStringListModel;
 class QTableView;
 class QTimer;
+class QToolButton;
 
 namespace vidlark::app {
 
@@ -41,8 +43,8 @@ struct WindowSettings {
   // The folder in which "视频保存" lies: the program's own when it can be
   // written, else the user's Videos folder.
   std::filesystem::path runDirectory;
-  // Where the window keeps what it remembers between runs (the user IDs that
-  // started a job); none: it remembers nothing.
+  // Where the window keeps its settings and what it remembers between runs
+  // (the user IDs that started a job); none: they last as long as the window.
   QSettings* store = nullptr;
 };
 
@@ -75,6 +77,12 @@ class MainWindow : public QWidget {
   void OpenMessage(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                    std::function<void()> closed);
 
+  // Opens "设置…" (the button beside the date box, or Ctrl+,): only shown
+  // while a job runs; what is changed applies from the next start.
+  void OpenSettings();
+  // The settings as they stand: those stored, or the window's own without a store.
+  AppSettings CurrentSettings() const;
+
   // The list's context menu for `row` (-1: below the rows), owned by the
   // caller. Its actions open, show and copy; none changes the job.
   QMenu* ListMenu(int row);
@@ -100,9 +108,11 @@ class MainWindow : public QWidget {
   void BuildControls();
   // A completer on 编辑框1 with the IDs that started a job; Down shows them all.
   void OfferRecentUserIds();
-  void PrepareSaveFolders(const Text& userId);
+  void PrepareSaveFolders(const std::filesystem::path& runDirectory, const Text& userId);
+  // "视频保存在：" and the folder the next job saves in, as the list's tooltip.
+  void ShowSaveFolderTip();
   void UpdateDateFilter();
-  void StartWorker(const Text& userId);
+  void StartWorker(const JobSettings& job);
   void CollectProgress();
   void ShowListMenu(const QPoint& position);
   void OpenSavedVideo(int row);
@@ -123,9 +133,11 @@ class MainWindow : public QWidget {
   std::shared_ptr<ProgressMailbox> mailbox_ = std::make_shared<ProgressMailbox>();
   QTimer* progressTimer_ = nullptr;
 
-  QGroupBox* settingsBox_ = nullptr;  // 分组框1
-  QLabel* userIdLabel_ = nullptr;     // 标签2
-  QLineEdit* userIdEdit_ = nullptr;   // 编辑框1
+  QGroupBox* settingsBox_ = nullptr;       // 分组框1
+  QLabel* userIdLabel_ = nullptr;          // 标签2
+  QLineEdit* userIdEdit_ = nullptr;        // 编辑框1
+  QToolButton* settingsButton_ = nullptr;  // "设置…"
+  AppSettings appSettings_;                // without a store
   std::optional<UserIdHistory> userIdHistory_;
   QStringListModel* recentUserIds_ = nullptr;  // what the completer offers
   QCheckBox* dateCheck_ = nullptr;             // 选择框1

@@ -22,8 +22,12 @@ bool SameFolder(const QString& a, const QString& b) {
 
 bool CanWriteIn(const QString& folder) { return !TryWriteIn(ToPath(folder)); }
 
+bool IsPortableCopy(const QString& programFolder, const QString& installedFolder) {
+  return !SameFolder(programFolder, installedFolder) && CanWriteIn(programFolder);
+}
+
 std::filesystem::path ChooseRunDirectory(const QString& programFolder, const QString& installedFolder) {
-  if (!SameFolder(programFolder, installedFolder) && CanWriteIn(programFolder)) return ToPath(programFolder);
+  if (IsPortableCopy(programFolder, installedFolder)) return ToPath(programFolder);
   QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
   if (videos.isEmpty()) return ToPath(programFolder);  // nowhere better: the job says it cannot write there
   QDir().mkpath(videos);

@@ -14,6 +14,11 @@ namespace vidlark::app {
 // Whether a file can be created in the folder (tried, not guessed from rights).
 bool CanWriteIn(const QString& folder);
 
+// A copy that runs from a folder it can write in, other than `installedFolder`
+// (the prefix's bin folder the program was built for): it keeps what it saves
+// and its settings beside itself.
+bool IsPortableCopy(const QString& programFolder, const QString& installedFolder);
+
 // The Videos folder when `programFolder` is `installedFolder` (the prefix's
 // bin folder the program was built for) or cannot be written, else
 // `programFolder`. The Videos folder is created when missing; "视频保存" goes

@@ -19,6 +19,8 @@ struct ProxyChoice {
   };
   Kind kind = Kind::System;
   std::string url;  // with Url: scheme://[user:password@]host:port, the scheme http, https, socks4(a) or socks5(h)
+
+  bool operator==(const ProxyChoice&) const = default;
 };
 
 // Process-wide; set before the first request. Every easy handle made after it follows it.

@@ -241,19 +241,18 @@ TEST_F(ListActionsTest, TheKeyboardReachesEveryControlInReadingOrder) {
   edit->setFocus();
   // Tab walks the date box's year, month and day before it leaves the box.
   std::vector<std::string> order{edit->objectName().toStdString()};
-  for (int step = 0; step < 10 && order.size() < 5; ++step) {
+  for (int step = 0; step < 10 && order.size() < 6; ++step) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     std::string name = QApplication::focusWidget()->objectName().toStdString();
     if (name != order.back()) order.push_back(name);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"编辑框1", "选择框1", "日期框1", "按钮_开始采集", "超级列表框1"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"编辑框1", "选择框1", "日期框1", "按钮_设置", "按钮_开始采集", "超级列表框1"}));
 
   // Each control is named for a screen reader: the box by the label beside it.
-  const std::pair<const char*, const char*> names[] = {{"编辑框1", "用户ID"},
-                                                       {"选择框1", "发布日期不得小于:"},
-                                                       {"日期框1", "发布日期不得小于"},
-                                                       {"按钮_开始采集", "开始下载"},
-                                                       {"超级列表框1", "视频列表"}};
+  const std::pair<const char*, const char*> names[] = {
+      {"编辑框1", "用户ID"},  {"选择框1", "发布日期不得小于:"}, {"日期框1", "发布日期不得小于"},
+      {"按钮_设置", "设置…"}, {"按钮_开始采集", "开始下载"},    {"超级列表框1", "视频列表"}};
   for (const auto& [control, name] : names) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Child<QWidget>(control));
     ASSERT_NE(accessible, nullptr) << control;

@@ -48,6 +48,8 @@ TEST_F(WindowTest, TheEightControls) {
       {"编辑框1", "QLineEdit", "分组框1", {56, 32, 88, 24}, "36180427593"},
       {"选择框1", "QCheckBox", "分组框1", {304, 29, 128, 32}, "发布日期不得小于:"},
       {"日期框1", "QDateTimeEdit", "分组框1", {437, 32, 112, 24}, nullptr},
+      // "设置…", in the gap between the date box and the start button.
+      {"按钮_设置", "QToolButton", "分组框1", {551, 32, 23, 24}, "…"},
       {"按钮_开始采集", "QPushButton", "分组框1", {576, 21, 112, 40}, "开始下载"},
       {"分组框2", "QGroupBox", "", {8, 104, 704, 400}, "视频列表"},
       {"超级列表框1", "QTableView", "分组框2", {8, 16, 688, 376}, nullptr},

@@ -1,0 +1,49 @@
+// The window's settings: where videos go, how many downloads at once, the
+// bandwidth cap, the gap between page requests, the proxy and the sidecars.
+// Kept with QSettings: in the user's configuration folder, or in vidlark.ini
+// beside a portable copy. A value that cannot be read is its default.
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "job/download_worker.h"
+#include "net/proxy.h"
+
+class QSettings;
+
+namespace vidlark::app {
+
+struct AppSettings {
+  static constexpr int kMaxParallel = 16;
+  static constexpr int kMaxRateKiB = 1 << 20;  // 1 GiB/s
+  static constexpr double kMaxPageGapSeconds = 3600;
+
+  // The folder in which "视频保存" lies; empty: the program's own rule
+  // (beside a portable copy, else the user's Videos folder).
+  std::filesystem::path saveFolder;
+  int parallelDownloads = 3;
+  int rateLimitKiB = 0;       // 0: no cap
+  double pageGapSeconds = 0;  // 0: no gap
+  // System: the desktop's (or the environment's); None; Url: `proxy.url`.
+  ProxyChoice proxy;
+  bool writeNfo = false;
+
+  bool operator==(const AppSettings&) const = default;
+};
+
+AppSettings ReadAppSettings(QSettings& store);
+void WriteAppSettings(QSettings& store, const AppSettings& settings);
+
+// What a job of the window takes from the settings: the folder (or
+// `defaultFolder`), downloads at once, the cap, the gap and the sidecars.
+void ApplyToJob(const AppSettings& settings, const std::filesystem::path& defaultFolder, JobSettings& job);
+
+// Where the window keeps its settings: vidlark.ini beside a portable copy
+// (one that runs from a writable folder that is not `installedFolder`), else
+// vidlark.ini in the user's configuration folder (~/.config/vidlark).
+std::unique_ptr<QSettings> OpenSettingsStore(const QString& programFolder, const QString& installedFolder);
+
+}  // namespace vidlark::app

@@ -25,7 +25,6 @@
 
 #include "app/desktop_files.h"
 #include "app/desktop_notification.h"
-#include "app/desktop_proxy.h"
 #include "app/list_delegate.h"
 #include "app/list_menu.h"
 #include "app/settings_dialog.h"
@@ -57,7 +56,8 @@ QIcon ProgramIcon() {
 MainWindow::MainWindow(const WindowSettings& settings)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      settings_(settings) {
+      settings_(settings),
+      systemProxy_(CurrentProxyChoice()) {
   LoadResources();
   setWindowTitle(QString::fromUtf8("Vidlark下载助手 "));
   setWindowIcon(ProgramIcon());
@@ -220,9 +220,7 @@ void MainWindow::OnStartButtonClicked() {
     job.userId = *userId;
     ApplyToJob(chosen, settings_.runDirectory, job);
     if (settings_.store != nullptr) {
-      SetProxyChoice(chosen.proxy.kind == ProxyChoice::Kind::System
-                         ? DesktopProxyChoice(ToQString(settings_.serviceUrl))
-                         : chosen.proxy);
+      SetProxyChoice(chosen.proxy.kind == ProxyChoice::Kind::System ? systemProxy_ : chosen.proxy);
     }
     lastUserFolder_ = UserFolder(job.runDirectory, *userId);
     ShowSaveFolderTip();

@@ -129,6 +129,9 @@ class MainWindow : public QWidget {
   void FitOuterFrame();
 
   const WindowSettings settings_;
+  // "使用系统代理": the proxy the program chose at its start (the
+  // environment's, else the desktop's), asked once rather than at every start.
+  const ProxyChoice systemProxy_;
   VideoListModel model_;
   std::shared_ptr<ProgressMailbox> mailbox_ = std::make_shared<ProgressMailbox>();
   QTimer* progressTimer_ = nullptr;

@@ -68,7 +68,7 @@ void WriteAppSettings(QSettings& store, const AppSettings& settings) {
 }
 
 void ApplyToJob(const AppSettings& settings, const std::filesystem::path& defaultFolder, JobSettings& job) {
-  job.runDirectory = settings.saveFolder.empty() ? defaultFolder : settings.saveFolder;
+  job.runDirectory = settings.RunDirectory(defaultFolder);
   job.parallelDownloads = settings.parallelDownloads;
   job.rateLimit = static_cast<std::uint64_t>(settings.rateLimitKiB) * 1024;
   job.pageGap = std::chrono::milliseconds(std::llround(settings.pageGapSeconds * 1000));

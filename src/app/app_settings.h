@@ -31,6 +31,11 @@ struct AppSettings {
   ProxyChoice proxy;
   bool writeNfo = false;
 
+  // The folder in which "视频保存" lies: the chosen one, else `defaultFolder`.
+  std::filesystem::path RunDirectory(const std::filesystem::path& defaultFolder) const {
+    return saveFolder.empty() ? defaultFolder : saveFolder;
+  }
+
   bool operator==(const AppSettings&) const = default;
 };
 

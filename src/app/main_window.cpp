@@ -225,7 +225,7 @@ void MainWindow::OnStartButtonClicked() {
     lastUserFolder_ = UserFolder(job.runDirectory, *userId);
     ShowSaveFolderTip();
     PrepareSaveFolders(job.runDirectory, *userId);
-    StartWorker(job);
+    StartWorker(std::move(job));
   } else if (state_ == JobState::Running) {
     SetState(JobState::Paused);
     jobs_.PauseNewest();
@@ -266,9 +266,8 @@ void MainWindow::OpenSettings() {
   dialog->open();
 }
 
-void MainWindow::StartWorker(const JobSettings& job) {
-  JobSettings settings = job;
-  jobs_.Start(std::move(settings),
+void MainWindow::StartWorker(JobSettings job) {
+  jobs_.Start(std::move(job),
               [this](const RunControl& control) { return std::make_unique<WindowBridge>(*this, control, mailbox_); });
 }
 
@@ -349,8 +348,7 @@ SayCannotOpen MainWindow::CannotOpenHere() {
 
 std::filesystem::path MainWindow::SaveFolderToOpen() const {
   if (!lastUserFolder_.empty()) return lastUserFolder_;
-  const AppSettings chosen = CurrentSettings();
-  return SaveFolder(chosen.saveFolder.empty() ? settings_.runDirectory : chosen.saveFolder);
+  return SaveFolder(CurrentSettings().RunDirectory(settings_.runDirectory));
 }
 
 void MainWindow::ShowListMenu(const QPoint& position) {

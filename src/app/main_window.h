@@ -112,7 +112,7 @@ class MainWindow : public QWidget {
   // "视频保存在：" and the folder the next job saves in, as the list's tooltip.
   void ShowSaveFolderTip();
   void UpdateDateFilter();
-  void StartWorker(const JobSettings& job);
+  void StartWorker(JobSettings job);
   void CollectProgress();
   void ShowListMenu(const QPoint& position);
   void OpenSavedVideo(int row);

@@ -142,11 +142,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, const AppSettings& values, const
 }
 
 void SettingsDialog::ShowFolder() {
-  const bool chosen = !values_.saveFolder.empty();
-  folder_->setText(PathToQString(chosen ? values_.saveFolder : defaultFolder_));
+  folder_->setText(PathToQString(values_.RunDirectory(defaultFolder_)));
   folder_->setToolTip(folder_->text());
   folder_->setCursorPosition(0);
-  reset_->setEnabled(chosen && choose_->isEnabled());
+  reset_->setEnabled(!values_.saveFolder.empty() && choose_->isEnabled());
 }
 
 void SettingsDialog::ChooseFolder() {

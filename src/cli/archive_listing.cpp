@@ -22,8 +22,7 @@ QString FileName(const ArchivedVideo& video) {
 
 bool Present(const std::filesystem::path& folder, const ArchivedVideo& video) {
   std::error_code ignored;
-  return std::filesystem::is_regular_file(
-      folder / std::filesystem::path(std::u8string(video.file.begin(), video.file.end())), ignored);
+  return std::filesystem::is_regular_file(FileInFolder(folder, video.file), ignored);
 }
 
 void PrintJsonLine(const Text& userId, const ArchivedVideo& video, bool present, std::FILE* out) {

@@ -166,11 +166,6 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
   std::fflush(out_);
 }
 
-bool ConsoleWindow::AnyVideoFailed() {
-  std::lock_guard lock(mutex_);
-  return summary_ && summary_->failed > 0;
-}
-
 std::optional<JobSummary> ConsoleWindow::Summary() {
   std::lock_guard lock(mutex_);
   return summary_;

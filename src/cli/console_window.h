@@ -46,8 +46,6 @@ class ConsoleWindow : public JobWindow {
   void RedrawProgress(bool force);
   // The end of the job, once the worker has returned: in JSON, its outcome line.
   void Finish(JobOutcome outcome);
-  // Whether any listed video failed; once the job has ended.
-  bool AnyVideoFailed();
   // What the job did, once it has ended: its summary (none when it did not
   // take its folder), its message, and how many videos it newly found gone.
   std::optional<JobSummary> Summary();

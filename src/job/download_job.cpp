@@ -195,8 +195,7 @@ bool DownloadJob::FetchAhead(JsonDocument& items, std::int32_t index) {
 bool DownloadJob::CompleteFromArchive(VideoRecord& video) const {
   std::optional<ArchivedVideo> archived = archive_->Find(video.id);
   if (!archived) return false;
-  std::filesystem::path path =
-      userFolder_ / std::filesystem::path(std::u8string(archived->file.begin(), archived->file.end()));
+  std::filesystem::path path = FileInFolder(userFolder_, archived->file);
   // The file on disk is the truth: one that is gone is fetched again.
   if (!FileExists(path)) return false;
   video.description = archived->description;
@@ -346,8 +345,7 @@ void DownloadJob::Count(VideoStatus status) {
 bool DownloadJob::WriteMissingSidecars() {
   for (const ArchivedVideo& video : archive_->Videos()) {
     if (!Proceed()) return false;
-    const std::filesystem::path file =
-        userFolder_ / std::filesystem::path(std::u8string(video.file.begin(), video.file.end()));
+    const std::filesystem::path file = FileInFolder(userFolder_, video.file);
     if (FileExists(file) && !FileExists(SidecarPath(file))) WriteSidecarOf(video);
   }
   return true;

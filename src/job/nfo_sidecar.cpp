@@ -107,8 +107,7 @@ std::error_code WriteSidecar(const std::filesystem::path& folder, const Archived
     return file.Error() != 0 ? std::error_code(file.Error(), std::system_category())
                              : std::make_error_code(std::errc::io_error);
   }
-  const std::filesystem::path videoPath =
-      folder / std::filesystem::path(std::u8string(video.file.begin(), video.file.end()));
+  const std::filesystem::path videoPath = FileInFolder(folder, video.file);
   return file.Finish(SidecarPath(videoPath), std::nullopt);
 }
 

@@ -39,6 +39,10 @@ std::string FileNameUtf8(const std::filesystem::path& path) {
   return std::string(name.begin(), name.end());
 }
 
+std::filesystem::path FileInFolder(const std::filesystem::path& folder, const std::string& nameUtf8) {
+  return folder / std::filesystem::path(std::u8string(nameUtf8.begin(), nameUtf8.end()));
+}
+
 std::filesystem::path OpenablePath(const std::filesystem::path& path) {
 #ifdef _WIN32
   // Not built here: Windows refuses paths of MAX_PATH (260) or more unless

@@ -21,8 +21,10 @@ Text PathText(const std::filesystem::path& path);
 
 // A name held as UTF-16, as a path of the platform's encoding.
 std::filesystem::path PathFromUtf16(std::u16string_view name);
-// A path's last part as UTF-8, as the program's own files record names.
+// A path's last part as UTF-8, as the program's own files record names; and
+// back: the file of that UTF-8 name in `folder`.
 std::string FileNameUtf8(const std::filesystem::path& path);
+std::filesystem::path FileInFolder(const std::filesystem::path& folder, const std::string& nameUtf8);
 
 // The form of a path that the platform opens whatever its length: on Windows
 // the long-path form ("\\?\" before an absolute path past 259 characters);

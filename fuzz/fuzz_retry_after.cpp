@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::optional<std::chrono::seconds> wait = ParseRetryAfter(pieces[0], now)) {
     if (wait->count() < 0) std::abort();
   }
-  RetryAfterInHeaders(pieces[1], now);
+  RetryAfterInHeaders(429, pieces[1], now);
   ParseHttpDate(pieces[0]);
   return 0;
 }

@@ -43,11 +43,9 @@ void HostWaits::Note(const std::string& host, const TryOutcome& outcome) {
   const bool succeeded = outcome.status >= 200 && outcome.status <= 299 && !outcome.worthAnotherTry;
   const bool slowDown =
       outcome.status == 429 || (!succeeded && outcome.retryAfter && *outcome.retryAfter > std::chrono::seconds(0));
-  bool wasSlowed = false;
-  bool isSlowed = false;
   {
     std::lock_guard lock(mutex_);
-    wasSlowed = AnySlowed();
+    const bool wasSlowed = AnySlowed();
     Host& state = hosts_[host];
     if (slowDown) {
       state.slowed = true;
@@ -61,10 +59,11 @@ void HostWaits::Note(const std::string& host, const TryOutcome& outcome) {
         *outcome.retryAfter <= kLongestRetryAfter) {
       state.freeAt = std::max(state.freeAt, std::chrono::steady_clock::now() + *outcome.retryAfter);
     }
-    isSlowed = AnySlowed();
+    // Told under the lock, so that two changes reach the window in the order
+    // they happened; the window only records it.
+    if (const bool isSlowed = AnySlowed(); isSlowed != wasSlowed) window_.ShowSlowedDown(isSlowed);
   }
   changed_.notify_all();
-  if (wasSlowed != isSlowed) window_.ShowSlowedDown(isSlowed);
 }
 
 bool HostWaits::WaitFor(const std::string& host, std::int32_t row) {

@@ -226,9 +226,7 @@ MediaDownloadResult DownloadMedia(const Text& url, MediaSink& sink, const std::o
   if (length >= 0) result.announcedLength = static_cast<std::uint64_t>(result.bodyOffset + length);
   // Our own callback ended these: an error status stops the body, and so does the sink.
   if (code == CURLE_WRITE_ERROR) result.failure = NoAnswer();
-  if (std::string retryAfter = AnswerHeader(h, "Retry-After"); !retryAfter.empty()) {
-    result.retryAfter = ParseRetryAfter(retryAfter, std::chrono::system_clock::now());
-  }
+  result.retryAfter = RetryAfterFor(result.status, AnswerHeader(h, "Retry-After"), std::chrono::system_clock::now());
   if (code == CURLE_ABORTED_BY_CALLBACK || transfer.cancelled) {
     result.outcome = MediaDownloadOutcome::Cancelled;
   } else if (code == CURLE_OK && !transfer.failed && status >= 200 && status <= 299 && !result.rangeMismatch) {

@@ -91,7 +91,7 @@ struct MediaDownloadResult {
   std::uint64_t announcedLength = 0;
   // Why no whole answer came (a status is an answer, not a failure here).
   NoAnswer failure;
-  // What the server's "Retry-After" asked for, when it sent one.
+  // What the server's "Retry-After" asked for, on an answer that honours one (HonoursRetryAfter).
   std::optional<std::chrono::seconds> retryAfter;
 };
 

@@ -42,11 +42,18 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std:
   return std::max(std::chrono::seconds(0), std::chrono::ceil<std::chrono::seconds>(*at - now));
 }
 
-std::optional<std::chrono::seconds> RetryAfterInHeaders(const Text& headerLines,
-                                                        std::chrono::system_clock::time_point now) {
-  Text value = FindHeaderValue(headerLines, "Retry-After");
-  if (value.empty()) return std::nullopt;
+bool HonoursRetryAfter(std::int32_t status) { return status == 429 || status == 503; }
+
+std::optional<std::chrono::seconds> RetryAfterFor(std::int32_t status, std::string_view value,
+                                                  std::chrono::system_clock::time_point now) {
+  if (!HonoursRetryAfter(status) || value.empty()) return std::nullopt;
   return ParseRetryAfter(value, now);
+}
+
+std::optional<std::chrono::seconds> RetryAfterInHeaders(std::int32_t status, const Text& headerLines,
+                                                        std::chrono::system_clock::time_point now) {
+  if (!HonoursRetryAfter(status)) return std::nullopt;
+  return RetryAfterFor(status, FindHeaderValue(headerLines, "Retry-After"), now);
 }
 
 }  // namespace vidlark

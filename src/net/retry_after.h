@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -18,8 +19,19 @@ std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_v
 // asks for none. Nothing when the value is neither form.
 std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value, std::chrono::system_clock::time_point now);
 
+// The one rule for every request, pages and media alike: a "Retry-After" is
+// a wait the job keeps only on a 429 (too many requests) or a 503 (service
+// unavailable), the answers that ask a client to come back later. On any
+// other answer (a redirect, an error, a success whose body broke off) it asks
+// for nothing.
+bool HonoursRetryAfter(std::int32_t status);
+
+// The wait an answer of `status` asks for with the header's `value`, by that rule.
+std::optional<std::chrono::seconds> RetryAfterFor(std::int32_t status, std::string_view value,
+                                                  std::chrono::system_clock::time_point now);
+
 // The same, read from a response's header lines ("Name: value", CRLF apart).
-std::optional<std::chrono::seconds> RetryAfterInHeaders(const Text& headerLines,
+std::optional<std::chrono::seconds> RetryAfterInHeaders(std::int32_t status, const Text& headerLines,
                                                         std::chrono::system_clock::time_point now);
 
 }  // namespace vidlark

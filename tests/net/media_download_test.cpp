@@ -310,5 +310,28 @@ TEST(DownloadMedia, ReusesAConnectionOnlyWhereTheServerKeepsIt) {
   }
 }
 
+TEST(DownloadMedia, KeepsARetryAfterOnlyWhereThePagesDoToo) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::optional<std::chrono::seconds> wait;
+  };
+  const Case cases[] = {
+      {"503", "HTTP/1.0 503 Busy\r\nRetry-After: 7\r\nContent-Length: 4\r\n\r\nbusy", 7s},
+      {"429", "HTTP/1.0 429 Slow down\r\nRetry-After: 7\r\nContent-Length: 4\r\n\r\nslow", 7s},
+      // A body cut short is worth another try, but the header on it asks for no wait.
+      {"cut 200", "HTTP/1.0 200 OK\r\nRetry-After: 7\r\nContent-Length: 100\r\n\r\nmovie", std::nullopt},
+      {"404", "HTTP/1.0 404 Gone\r\nRetry-After: 7\r\nContent-Length: 4\r\n\r\ngone", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RawHttpServer server([&c](const RawRequest&) { return c.answer; });
+    server.SetCloseAfter([](const RawRequest&) { return true; });
+    std::ostringstream out;
+    MediaDownloadResult result = DownloadMedia(server.base() + "/v.mp4", out);
+    EXPECT_NE(result.outcome, MediaDownloadOutcome::Complete) << c.name;
+    EXPECT_EQ(result.retryAfter, c.wait) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vidlark

@@ -33,10 +33,26 @@ TEST(RetryAfter, SecondsOrAnHttpDate) {
   std::optional<seconds> far = ParseRetryAfter("Sun, 06 Nov 3988 08:49:37 GMT", now);
   ASSERT_TRUE(far);
   EXPECT_GT(*far, std::chrono::hours(24 * 365 * 200));
-  EXPECT_EQ(
-      RetryAfterInHeaders("HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nretry-after: 3\r\n\r\n", now),
-      seconds(3));
-  EXPECT_EQ(RetryAfterInHeaders("HTTP/1.1 503 Busy\r\nX-Retry-After-Not: 3\r\n", now), std::nullopt);
+  EXPECT_EQ(RetryAfterInHeaders(
+                429, "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nretry-after: 3\r\n\r\n", now),
+            seconds(3));
+  EXPECT_EQ(RetryAfterInHeaders(503, "HTTP/1.1 503 Busy\r\nX-Retry-After-Not: 3\r\n", now), std::nullopt);
+}
+
+TEST(RetryAfter, IsAWaitOnlyOnAnAnswerThatAsksTheClientToComeBack) {
+  const auto now = std::chrono::system_clock::time_point(seconds(784111770));
+  struct Case {
+    std::int32_t status;
+    std::optional<seconds> wait;
+  };
+  // Pages and media alike: a success whose body broke off, a redirect or
+  // another error with the header asks for no wait.
+  const Case cases[] = {{429, seconds(5)}, {503, seconds(5)}, {200, std::nullopt}, {206, std::nullopt},
+                        {301, std::nullopt}, {404, std::nullopt}, {500, std::nullopt}, {0, std::nullopt}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RetryAfterFor(c.status, "5", now), c.wait) << c.status;
+    EXPECT_EQ(RetryAfterInHeaders(c.status, "HTTP/1.1 x\r\nRetry-After: 5\r\n", now), c.wait) << c.status;
+  }
 }
 
 }  // namespace

@@ -284,10 +284,7 @@ void MainWindow::UpdateDateFilter() {
   dateFilter_.Set(dateCheck_->isChecked() ? std::optional(DateFilterValue()) : std::nullopt);
 }
 
-void MainWindow::SetStartButtonCaption(const Text& caption) {
-  // The job writes only "开始下载", as its last act before its message.
-  if (ToQString(caption) == CaptionOf(JobState::Idle)) SetState(JobState::Idle);
-}
+void MainWindow::JobEnded() { SetState(JobState::Idle); }
 
 QString MainWindow::CaptionOf(JobState state) {
   switch (state) {

@@ -67,7 +67,8 @@ class MainWindow : public QWidget {
   const DateFilter& Filter() const { return dateFilter_; }
   // 日期框1: the chosen day, with the time of day the box was made with.
   DateTime DateFilterValue() const;
-  void SetStartButtonCaption(const Text& caption);
+  // The newest job has ended: the window is idle again.
+  void JobEnded();
   VideoListModel& List() { return model_; }
   void RepaintAndScrollListToBottom();
   // A message box with no owner and one OK button; `closed` runs when it goes.

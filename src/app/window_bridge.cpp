@@ -55,9 +55,9 @@ bool WindowBridge::Await(Handover& handover, const RunControl& control) const {
 // The window keeps it current on its own thread; the job reads it from its own.
 const DateFilter& WindowBridge::Filter() { return window_.Filter(); }
 
-void WindowBridge::SetStartButtonCaption(const Text& caption) {
-  OnWindowThread<bool>([caption](MainWindow& window) {
-    window.SetStartButtonCaption(caption);
+void WindowBridge::JobEnded() {
+  OnWindowThread<bool>([](MainWindow& window) {
+    window.JobEnded();
     return true;
   });
 }

@@ -24,7 +24,7 @@ class WindowBridge : public JobWindow {
   WindowBridge(MainWindow& window, const RunControl& control, std::shared_ptr<ProgressMailbox> mailbox);
 
   const DateFilter& Filter() override;
-  void SetStartButtonCaption(const Text& caption) override;
+  void JobEnded() override;
   std::int32_t AddVideoRow(const VideoRecord& video) override;
   void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;

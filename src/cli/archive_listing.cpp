@@ -54,7 +54,7 @@ void PrintTextLine(int number, const ArchivedVideo& video, bool present, std::FI
 }  // namespace
 
 void PrintArchive(const Text& userId, const std::filesystem::path& userFolder, bool json, std::FILE* out) {
-  const UserArchive archive(userFolder);
+  const ArchiveIndex archive = ReadArchive(userFolder);
   std::vector<const ArchivedVideo*> videos;
   videos.reserve(archive.size());
   for (const auto& [id, video] : archive.Videos()) videos.push_back(&video);

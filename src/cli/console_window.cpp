@@ -30,7 +30,7 @@ ConsoleWindow::ConsoleWindow(const ConsoleOptions& options, std::FILE* out) : op
 const DateFilter& ConsoleWindow::Filter() { return filter_; }
 
 // The console has no start button; the end shows in the final line.
-void ConsoleWindow::SetStartButtonCaption(const Text&) {}
+void ConsoleWindow::JobEnded() {}
 
 std::int32_t ConsoleWindow::AddVideoRow(const VideoRecord& video) {
   std::lock_guard lock(mutex_);

@@ -31,7 +31,7 @@ class ConsoleWindow : public JobWindow {
   ConsoleWindow(const ConsoleOptions& options, std::FILE* out);
 
   const DateFilter& Filter() override;
-  void SetStartButtonCaption(const Text& caption) override;
+  void JobEnded() override;
   std::int32_t AddVideoRow(const VideoRecord& video) override;
   void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;

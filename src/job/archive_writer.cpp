@@ -18,8 +18,8 @@ ArchivedVideo ArchivedVideoOf(const VideoRecord& video, std::uint64_t size) {
   return archived;
 }
 
-ArchiveWriter::ArchiveWriter(const std::filesystem::path& folder) : folder_(folder), archive_(folder) {
-  archive_.CompactIfWorthIt();
+ArchiveWriter::ArchiveWriter(const std::filesystem::path& folder) : folder_(folder), file_(folder, index_) {
+  file_.CompactIfWorthIt(index_);
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -34,40 +34,46 @@ ArchiveWriter::~ArchiveWriter() {
 
 std::optional<ArchivedVideo> ArchiveWriter::Find(const Text& id) const {
   std::lock_guard lock(mutex_);
-  const ArchivedVideo* found = archive_.Find(id);
+  const ArchivedVideo* found = index_.Find(id);
   return found != nullptr ? std::optional(*found) : std::nullopt;
 }
 
 std::optional<Text> ArchiveWriter::OwnerOf(const std::string& file) const {
   std::lock_guard lock(mutex_);
-  const Text* owner = archive_.OwnerOf(file);
+  const Text* owner = index_.OwnerOf(file);
   return owner != nullptr ? std::optional(*owner) : std::nullopt;
 }
 
 std::vector<ArchivedVideo> ArchiveWriter::Videos() const {
   std::lock_guard lock(mutex_);
   std::vector<ArchivedVideo> videos;
-  videos.reserve(archive_.size());
-  for (const auto& [id, video] : archive_.Videos()) videos.push_back(video);
+  videos.reserve(index_.size());
+  for (const auto& [id, video] : index_.Videos()) videos.push_back(video);
   return videos;
 }
 
 void ArchiveWriter::Record(const ArchivedVideo& video) {
   {
     std::lock_guard lock(mutex_);
-    archive_.Learn(video);
+    index_.Learn(video);
     pending_.push_back(video);
     ++recorded_;
   }
   changed_.notify_all();
 }
 
-void ArchiveWriter::Flush() {
+std::error_code ArchiveWriter::Flush() {
   std::unique_lock lock(mutex_);
   const std::uint64_t wanted = recorded_;
   flushWanted_ = std::max(flushWanted_, wanted);
   changed_.notify_all();
-  changed_.wait(lock, [&] { return durable_ >= wanted; });
+  changed_.wait(lock, [&] { return durable_ >= wanted || failure_; });
+  return durable_ >= wanted ? std::error_code() : failure_;
+}
+
+std::error_code ArchiveWriter::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
 }
 
 std::uint64_t ArchiveWriter::Batches() const {
@@ -75,9 +81,20 @@ std::uint64_t ArchiveWriter::Batches() const {
   return batches_;
 }
 
+std::uint64_t ArchiveWriter::FailedTries() const {
+  std::lock_guard lock(mutex_);
+  return failedTries_;
+}
+
+bool ArchiveWriter::WaitBeforeRetry(std::unique_lock<std::mutex>& lock, int failures) {
+  const auto wait = kBatchInterval * (1 << (failures - 1));
+  return !changed_.wait_for(lock, wait, [this] { return closing_; });
+}
+
 void ArchiveWriter::Serve() {
   std::unique_lock lock(mutex_);
   auto lastBatch = std::chrono::steady_clock::now() - kBatchInterval;
+  int failures = 0;
   for (;;) {
     changed_.wait(lock, [this] { return !pending_.empty() || closing_; });
     // Gather a while after the last batch, unless the job is waiting for it.
@@ -89,13 +106,25 @@ void ArchiveWriter::Serve() {
     const std::uint64_t covered = recorded_;
     lock.unlock();
     // The names first: a line never speaks of a name the disk may not hold.
-    SyncFolder(folder_);
-    archive_.Append(batch);
+    std::error_code error = SyncFolder(folder_);
+    if (!error) error = file_.Append(batch);
     lock.lock();
     lastBatch = std::chrono::steady_clock::now();
-    durable_ = covered;
-    ++batches_;
+    if (!error) {
+      failures = 0;
+      durable_ = covered;
+      ++batches_;
+      changed_.notify_all();
+      continue;
+    }
+    // Not durable: the batch goes back before what came since, in order, and is tried again.
+    ++failedTries_;
+    pending_.insert(pending_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    if (++failures < kTries && WaitBeforeRetry(lock, failures)) continue;
+    // Failed for good, or closing after a failure: nobody waits for the disk any more.
+    failure_ = error;
     changed_.notify_all();
+    return;
   }
 }
 

@@ -1,8 +1,5 @@
 #include "job/download_job.h"
 
-#include <QLockFile>
-#include <QString>
-
 #include "job/job_texts.h"
 #include "job/list_page.h"
 #include "job/nfo_sidecar.h"
@@ -31,8 +28,10 @@ Text ShareUrl(const Text& serviceUrl, const Text& id) {
   return serviceUrl + "/share/video/" + segment + "/";
 }
 
-std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+FailureReason ArchiveFailure(std::error_code error) {
+  FailureReason reason = FailureReason::Of(FailureReason::Kind::ArchiveNotWritten);
+  reason.systemError = error.value();
+  return reason;
 }
 
 }  // namespace
@@ -43,37 +42,42 @@ DownloadJob::DownloadJob(JobWindow& window, const JobSettings& settings)
       control_(settings.control ? *settings.control : IdleControl()),
       userId_(CheckedUserId(settings.userId)),
       userFolder_(UserFolder(settings.runDirectory, userId_.value_or(Text()))),
-      hostWaits_(window, control_, settings.retryWaits, settings.pageGap) {
-  if (settings.rateLimit > 0) rateLimit_.emplace(settings.rateLimit);
-}
+      hostWaits_(window, control_, settings.retryWaits, settings.pageGap) {}
 
 DownloadJob::~DownloadJob() = default;
 
 bool DownloadJob::Proceed() const { return control_.WaitWhilePaused(); }
 
 DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome, const FailureReason& reason) {
-  // The end comes after the last download has ended; a disk that filled up
-  // meanwhile is what ended the job.
+  // The end comes after the last download has ended.
   if (pool_) pool_->WaitForAll();
-  // When the message shows, everything saved is on the disk for good.
-  if (archive_) archive_->Flush();
   Text shown = message;
-  if (diskFull_) {
+  FailureReason endReason = reason;
+  // When the message shows, everything saved is on the disk for good, or
+  // the job failed, saying why: an archive that lost lines is no success.
+  if (folder_) {
+    if (std::error_code error = folder_->Archive().Flush()) {
+      if (IsOutOfSpace(error.value())) {
+        tally_.NoteDiskFull();
+      } else {
+        shown = Texts().failed;
+        outcome = JobOutcome::Failed;
+        endReason = ArchiveFailure(error);
+      }
+    }
+  }
+  if (tally_.DiskFull()) {
     shown = Texts().diskFull;
     outcome = JobOutcome::Failed;
   }
   if (!Proceed()) return Flow::Cancelled;
-  JobSummary summary;
-  {
-    std::lock_guard lock(summaryMutex_);
-    summary = summary_;
-  }
+  JobSummary summary = tally_.Summary();
   summary.folder = userFolder_;
-  summary.endReason = reason;
-  // The folder is free before the caption allows the next job, which may
+  summary.endReason = endReason;
+  // The folder is free before the window allows the next job, which may
   // start while this one's message is still open.
-  lock_.reset();
-  window_.SetStartButtonCaption(Texts().startCaption);
+  if (folder_) folder_->Unlock();
+  window_.JobEnded();
   if (!Proceed()) return Flow::Cancelled;
   outcome_ = outcome;
   window_.ShowEnd(Texts().messageTitle, shown, summary, control_);
@@ -85,28 +89,19 @@ JobOutcome DownloadJob::Run() {
   return outcome_;
 }
 
-std::optional<DownloadJob::Flow> DownloadJob::OpenUserFolder() {
-  // Checked before anything is asked: a job that could save nothing ends at
-  // once, saying where and why, instead of failing every video.
-  if (std::error_code error = TryWriteIn(userFolder_)) {
-    FailureReason reason = FailureReason::Of(FailureReason::Kind::FolderNotWritable);
-    reason.systemError = error.value();
-    return EndJob(Texts().folderNotWritable + PathText(userFolder_), JobOutcome::Failed, reason);
-  }
-  lock_ = std::make_unique<QLockFile>(PathToQString(userFolder_ / ".vidlark.lock"));
-  // Held for the whole job however long it runs: stale only once its owner has died.
-  lock_->setStaleLockTime(0);
-  if (!lock_->tryLock(0)) {
-    if (lock_->error() == QLockFile::LockFailedError) {
-      return EndJob(Texts().folderInUse, JobOutcome::Failed);
+std::optional<DownloadJob::Flow> DownloadJob::TakeFolder() {
+  JobFolder::Taken taken = JobFolder::Take(userFolder_);
+  switch (taken.refusal) {
+    case JobFolder::Refusal::NotWritable: {
+      FailureReason reason = FailureReason::Of(FailureReason::Kind::FolderNotWritable);
+      reason.systemError = taken.error.value();
+      return EndJob(Texts().folderNotWritable + PathText(userFolder_), JobOutcome::Failed, reason);
     }
-    lock_.reset();  // no lock to be had here: nothing of others' is touched
+    case JobFolder::Refusal::InUse: return EndJob(Texts().folderInUse, JobOutcome::Failed);
+    case JobFolder::Refusal::None: break;
   }
-  // Only the lock's holder may sweep or take over what a run left behind.
-  if (lock_) leftovers_ = std::make_unique<LeftoverParts>(userFolder_);
-  archive_ = std::make_unique<ArchiveWriter>(userFolder_);
-  claims_ = std::make_unique<NameClaims>(*archive_);
-  nameRules_ = NameRulesFor(userFolder_);
+  folder_ = std::move(taken.folder);
+  downloads_ = std::make_unique<VideoDownloads>(window_, settings_, control_, hostWaits_, *folder_, tally_, *userId_);
   return std::nullopt;
 }
 
@@ -116,12 +111,12 @@ void DownloadJob::RunLoop() {
   // another touches nothing.
   if (!userId_) {
     if (!Proceed()) return;
-    window_.SetStartButtonCaption(Texts().startCaption);
+    window_.JobEnded();
     outcome_ = JobOutcome::Refused;
     window_.ShowEnd(Texts().messageTitle, UserIdRuleText(), std::nullopt, control_);
     return;
   }
-  if (OpenUserFolder()) return;
+  if (TakeFolder()) return;
   if (settings_.writeNfo && !WriteMissingSidecars()) return;
   if (settings_.parallelDownloads > 1) {
     auto threads = static_cast<std::size_t>(settings_.parallelDownloads);
@@ -156,7 +151,7 @@ void DownloadJob::RunLoop() {
 
 DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t index) {
   // No later file would fare better on a full disk: the job ends, saying why.
-  if (diskFull_) return EndJob(Texts().diskFull, JobOutcome::Failed);
+  if (SavingFailed()) return EndJob(Texts().failed, JobOutcome::Failed);
   if (ahead_ && !FetchAhead(items, index)) return Flow::Cancelled;
   VideoRecord video = ReadListItem(items, index);
   NoteListed(video.id);
@@ -167,7 +162,7 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   if (!Proceed()) return Flow::Cancelled;
   video.row = window_.AddVideoRow(video);
   if (control_.IsCancelled()) return Flow::Cancelled;
-  if (IsFinal(video.status)) Count(video.status);
+  if (IsFinal(video.status)) tally_.Count(video.status);
   // A file saved before the archive knew it: its sidecar, from what the share page said.
   if (video.status == VideoStatus::AlreadySaved && settings_.writeNfo && !FileExists(SidecarPath(video.path))) {
     WriteSidecarOf(ArchivedVideoOf(video, 0));
@@ -193,7 +188,7 @@ bool DownloadJob::FetchAhead(JsonDocument& items, std::int32_t index) {
 }
 
 bool DownloadJob::CompleteFromArchive(VideoRecord& video) const {
-  std::optional<ArchivedVideo> archived = archive_->Find(video.id);
+  std::optional<ArchivedVideo> archived = folder_->Archive().Find(video.id);
   if (!archived) return false;
   std::filesystem::path path = FileInFolder(userFolder_, archived->file);
   // The file on disk is the truth: one that is gone is fetched again.
@@ -224,7 +219,7 @@ bool DownloadJob::CompleteFromSharePage(VideoRecord& video, std::int64_t positio
   // Without a publish time every such video would get the same file name:
   // it is listed, but not saved, so that the next run tries again.
   if (video.publishSeconds) {
-    video.path = VideoFilePath(userFolder_, video, false, nameRules_);
+    video.path = VideoFilePath(userFolder_, video, false, folder_->Rules());
   } else {
     FailureReason failed = RequestFailure(fetched);
     video.failure = failed ? failed : FailureReason::Of(FailureReason::Kind::NoPublishTime);
@@ -252,8 +247,8 @@ void DownloadJob::DecideStatus(VideoRecord& video) {
     video.status = VideoStatus::Failed;
     return;
   }
-  auto withId = [this](const VideoRecord& named) { return VideoFilePath(userFolder_, named, true, nameRules_); };
-  switch (claims_->Take(video, withId)) {
+  auto withId = [this](const VideoRecord& named) { return VideoFilePath(userFolder_, named, true, folder_->Rules()); };
+  switch (folder_->Names().Take(video, withId)) {
     case NameClaims::Claim::AlreadySaved: video.status = VideoStatus::AlreadySaved; return;
     case NameClaims::Claim::Taken:
       video.failure = FailureReason::Of(FailureReason::Kind::NameTaken);
@@ -276,74 +271,19 @@ DownloadJob::Flow DownloadJob::CountSaved(bool alreadySaved) {
 
 DownloadJob::Flow DownloadJob::StartDownload(const VideoRecord& video) {
   if (!pool_) {
-    Download(video);
+    downloads_->Download(video);
     if (control_.IsCancelled()) return Flow::Cancelled;
-  } else if (!pool_->Submit([this, video] { Download(video); })) {
+  } else if (!pool_->Submit([this, video] { downloads_->Download(video); })) {
     return Flow::Cancelled;
   }
-  if (diskFull_) return EndJob(Texts().diskFull, JobOutcome::Failed);
+  if (SavingFailed()) return EndJob(Texts().failed, JobOutcome::Failed);
   return Flow::Continue;
 }
 
-void DownloadJob::Download(VideoRecord video) {
-  if (!Proceed()) return;
-  if (video.status == VideoStatus::Waiting) {
-    video.status = VideoStatus::Downloading;
-    window_.SetVideoStatus(video);
-  }
-  MediaDownloadSettings media = settings_.media;
-  if (rateLimit_) {
-    media.rateLimit = &*rateLimit_;
-    // Under a low cap shared by several downloads each one's share may be
-    // below the floor that ends a crawling transfer: the floor follows the cap.
-    media.minimumRate =
-        std::min<std::uint64_t>(media.minimumRate, rateLimit_->BytesPerSecond() /
-                                                       (2 * static_cast<std::uint64_t>(settings_.parallelDownloads)));
-  }
-  media.progress = [this, row = video.row, outer = settings_.media.progress](const MediaDownloadProgress& progress) {
-    if (outer) outer(progress);
-    window_.ShowDownloadProgress(row, progress);
-  };
-  // What an earlier run left of this video's file, whatever its media URL
-  // looked like then (signed URLs change): the server's validator decides
-  // whether it continues.
-  std::optional<LeftoverPart> leftover = leftovers_ ? leftovers_->Take(video.id) : std::nullopt;
-  std::optional<PartialFile> partial;
-  if (leftover) {
-    partial.emplace(*leftover);
-  } else {
-    partial.emplace(video.path.parent_path(), video.id);
-  }
-  SaveResult saved;
-  bool finished = hostWaits_.Try(video.mediaUrl, video.row, RequestKind::Media, [&] {
-    saved = SaveMediaFile(video.mediaUrl, *partial, video.path, media, control_, video.publishSeconds);
-    return TryOutcome{saved.worthAnotherTry, saved.retryAfter, saved.madeProgress, saved.status};
-  });
-  // Kept for a later run when it can be resumed, else removed.
-  partial.reset();
-  // Only once the file is whole on the disk under its name; the archive makes
-  // the name and the line durable in its next batch.
-  if (finished && saved.outcome == SaveOutcome::Saved) {
-    ArchivedVideo archived = ArchivedVideoOf(video, saved.size);
-    if (settings_.writeNfo) WriteSidecarOf(archived);
-    archive_->Record(archived);
-  }
-  claims_->Release(video.path);
-  if (saved.diskFull) diskFull_ = true;
-  if (!finished || saved.outcome == SaveOutcome::Cancelled || !Proceed()) return;
-  video.status = saved.outcome == SaveOutcome::Saved ? VideoStatus::SavedNow : VideoStatus::Failed;
-  video.failure = saved.reason;
-  Count(video.status);
-  window_.SetVideoStatus(video);
-}
-
-void DownloadJob::Count(VideoStatus status) {
-  std::lock_guard lock(summaryMutex_);
-  summary_.Count(status);
-}
+bool DownloadJob::SavingFailed() const { return tally_.DiskFull() || folder_->Archive().Failure(); }
 
 bool DownloadJob::WriteMissingSidecars() {
-  for (const ArchivedVideo& video : archive_->Videos()) {
+  for (const ArchivedVideo& video : folder_->Archive().Videos()) {
     if (!Proceed()) return false;
     const std::filesystem::path file = FileInFolder(userFolder_, video.file);
     if (FileExists(file) && !FileExists(SidecarPath(file))) WriteSidecarOf(video);
@@ -363,30 +303,29 @@ void DownloadJob::NoteListed(const Text& id) {
     return;
   }
   listed_.insert(id);
-  std::optional<ArchivedVideo> archived = archive_->Find(id);
+  std::optional<ArchivedVideo> archived = folder_->Archive().Find(id);
   if (!archived || !archived->goneSince) return;
   archived->goneSince.reset();
-  archive_->Record(*archived);
+  folder_->Archive().Record(*archived);
 }
 
 void DownloadJob::NoteGone() {
   // A full disk ends the job as failed; the archive may not take the marks.
-  if (!everyItemNamed_ || diskFull_) return;
+  if (!everyItemNamed_ || SavingFailed()) return;
   // The rows come first, then what left the profile.
   if (pool_) pool_->WaitForAll();
   const std::int64_t now = NowSeconds();
   std::int32_t gone = 0;
-  for (ArchivedVideo& video : archive_->Videos()) {
+  for (ArchivedVideo& video : folder_->Archive().Videos()) {
     if (listed_.contains(video.id)) continue;
     ++gone;
     if (video.goneSince) continue;
     video.goneSince = now;
-    archive_->Record(video);
+    folder_->Archive().Record(video);
     if (!Proceed()) return;
     window_.ShowGone(video);
   }
-  std::lock_guard lock(summaryMutex_);
-  summary_.gone = gone;
+  tally_.SetGone(gone);
 }
 
 JobOutcome DownloadWorker(JobWindow& window, const JobSettings& settings) {

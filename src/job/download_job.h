@@ -1,28 +1,22 @@
 // The steps of one download job, for DownloadWorker: the paging loop, and each
-// video from its list item to its file. What the job's threads share has an
-// owner of its own: the host waits, the name claims, the archive and its
-// writer, the summary (a small lock), the full-disk flag (atomic).
+// video from its list item to its row, in list order on the job's thread; the
+// downloads themselves run in VideoDownloads. What the job's threads share
+// has an owner of its own: the host waits, the folder (its lock, leftovers,
+// archive and names), the tally.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 
-#include "job/archive_writer.h"
 #include "job/download_pool.h"
 #include "job/download_worker.h"
-#include "job/file_name.h"
 #include "job/host_waits.h"
-#include "job/name_claims.h"
-#include "job/partial_file.h"
+#include "job/job_folder.h"
 #include "job/share_pages_ahead.h"
+#include "job/video_download.h"
 #include "job/video_record.h"
 #include "json/json_document.h"
-#include "net/rate_limit.h"
-
-class QLockFile;
 
 namespace vidlark {
 
@@ -39,12 +33,11 @@ class DownloadJob {
   // Waits out a pause; false once cancelled. Called before every request,
   // every write to the window and every file.
   bool Proceed() const;
-  // Writes "开始下载" and shows the message; the job has ended.
+  // Tells the window the job has ended and shows the message. A full disk, or
+  // an archive that could not be written, is what ended the job.
   Flow EndJob(const Text& message, JobOutcome outcome, const FailureReason& reason = {});
-  // Takes the user's folder for this job: the check that it can be written,
-  // its lock, the sweep of an earlier run's leftovers, its archive. Nothing
-  // when the job goes on.
-  std::optional<Flow> OpenUserFolder();
+  // Takes the user's folder for this job. Nothing when the job goes on.
+  std::optional<Flow> TakeFolder();
   void RunLoop();
   // One video, from its list item to its row and, when it is to be saved, its download.
   Flow ProcessVideo(JsonDocument& items, std::int32_t index);
@@ -65,12 +58,10 @@ class DownloadJob {
   Flow CountSaved(bool alreadySaved);
   // Downloads the video's file here, or hands it to the pool.
   Flow StartDownload(const VideoRecord& video);
-  // Downloads the video's file and writes its final status; on any thread.
-  void Download(VideoRecord video);
-  void Count(VideoStatus status);
+  // Whether the disk or the archive has failed: no later video would fare better.
+  bool SavingFailed() const;
   // The sidecars that archived videos lack, from the archive alone; false once cancelled.
   bool WriteMissingSidecars();
-  // The video's sidecar, now that its file is saved.
   void WriteSidecarOf(const ArchivedVideo& video) const;
   // A list item was reached: the video is on the profile, and no longer gone.
   void NoteListed(const Text& id);
@@ -85,8 +76,6 @@ class DownloadJob {
   const std::optional<Text> userId_;
   // The user's folder, from that ID.
   const std::filesystem::path userFolder_;
-  std::unique_ptr<QLockFile> lock_;
-  NameRules nameRules_;
   // The job's own thread only.
   std::int32_t savedInARow_ = 0;
   // Where the current list page's first video stands in the whole list, and
@@ -100,15 +89,10 @@ class DownloadJob {
   JobOutcome outcome_ = JobOutcome::Cancelled;
 
   HostWaits hostWaits_;
-  std::optional<SharedRateLimit> rateLimit_;
-  // What earlier runs left to resume; read once the folder is taken under its lock.
-  std::unique_ptr<LeftoverParts> leftovers_;
-  std::mutex summaryMutex_;
-  JobSummary summary_;
-  std::atomic<bool> diskFull_{false};
-  // Made once the folder is taken.
-  std::unique_ptr<ArchiveWriter> archive_;
-  std::unique_ptr<NameClaims> claims_;
+  JobTally tally_;
+  // Taken before the job asks anything; none before, or when refused.
+  std::unique_ptr<JobFolder> folder_;
+  std::unique_ptr<VideoDownloads> downloads_;
   // Last, so that they are gone (their fetches and downloads ended) before what they use.
   std::unique_ptr<SharePagesAhead> ahead_;
   std::unique_ptr<DownloadPool> pool_;

@@ -67,6 +67,7 @@ Text ReasonText(const FailureReason& reason) {
     case Kind::EmptyList: return Local("服务器返回了空的回答");
     case Kind::TooManyPages: return Local("视频列表没有尽头，已停止翻页");
     case Kind::FolderNotWritable: return SystemErrorText(reason.systemError);
+    case Kind::ArchiveNotWritten: return Local("无法写入存档：") + SystemErrorText(reason.systemError);
   }
   return Text();
 }

@@ -26,6 +26,7 @@ struct FailureReason {
     EmptyList,          // a list page answered 2xx with an empty body
     TooManyPages,       // the list never said it had ended
     FolderNotWritable,  // the user's folder cannot be written: `systemError`
+    ArchiveNotWritten,  // the archive's lines could not be made durable: `systemError`
   };
   Kind kind = Kind::None;
   NoAnswer noAnswer;

@@ -152,26 +152,32 @@ bool FileSink::Close() {
   return error_ == 0;
 }
 
-bool AppendAndSync(const std::filesystem::path& path, std::string_view bytes) {
+std::error_code AppendAndSync(const std::filesystem::path& path, std::string_view bytes) {
+  auto failed = [] { return std::error_code(errno, std::system_category()); };
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
+  if (fd < 0) return failed();
+  std::error_code error;
+  for (size_t done = 0; !error && done < bytes.size();) {
     ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    ok = wrote > 0;
-    if (ok) done += static_cast<size_t>(wrote);
+    if (wrote <= 0) {
+      error = wrote < 0 ? failed() : std::make_error_code(std::errc::io_error);
+    } else {
+      done += static_cast<size_t>(wrote);
+    }
   }
-  ok = ok && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+  if (!error && ::fsync(fd) != 0) error = failed();
+  if (::close(fd) != 0 && !error) error = failed();
+  return error;
 }
 
-bool SyncFolder(const std::filesystem::path& folder) {
+std::error_code SyncFolder(const std::filesystem::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = ::fsync(fd) == 0;
+  if (fd < 0) return std::error_code(errno, std::system_category());
+  std::error_code error;
+  if (::fsync(fd) != 0) error = std::error_code(errno, std::system_category());
   ::close(fd);
-  return synced;
+  return error;
 }
 
 #else  // Windows: not built here; the same through the platform's file API.
@@ -237,19 +243,27 @@ bool FileSink::Close() {
   return error_ == 0;
 }
 
-bool AppendAndSync(const std::filesystem::path& path, std::string_view bytes) {
+std::error_code AppendAndSync(const std::filesystem::path& path, std::string_view bytes) {
+  auto failed = [] { return std::error_code(static_cast<int>(::GetLastError()), std::system_category()); };
   HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return failed();
   DWORD wrote = 0;
-  bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
-            wrote == bytes.size() && ::FlushFileBuffers(file);
-  return ::CloseHandle(file) && ok;
+  std::error_code error;
+  if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr)) {
+    error = failed();
+  } else if (wrote != bytes.size()) {
+    error = std::make_error_code(std::errc::io_error);
+  } else if (!::FlushFileBuffers(file)) {
+    error = failed();
+  }
+  if (!::CloseHandle(file) && !error) error = failed();
+  return error;
 }
 
 // NTFS writes a rename through its journal; a folder cannot be flushed as a
 // file can.
-bool SyncFolder(const std::filesystem::path&) { return true; }
+std::error_code SyncFolder(const std::filesystem::path&) { return {}; }
 
 #endif
 

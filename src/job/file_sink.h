@@ -8,6 +8,7 @@
 #include <optional>
 #include <streambuf>
 #include <string_view>
+#include <system_error>
 
 namespace vidlark {
 
@@ -49,8 +50,8 @@ class FileSink : public std::streambuf {
 };
 
 // Appends `bytes` to the file (created when missing) and flushes it to the
-// disk; false when that failed.
-bool AppendAndSync(const std::filesystem::path& path, std::string_view bytes);
+// disk; the platform's error when that failed (some of the bytes may be there).
+std::error_code AppendAndSync(const std::filesystem::path& path, std::string_view bytes);
 
 // Replaces the file's content with `bytes` all at once: written beside it,
 // flushed, renamed over it, the folder flushed. A crash leaves the old or the new.
@@ -60,8 +61,8 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 bool IsOutOfSpace(int error);
 
 // Flushes a folder's entries to the disk (a rename into it, say), where the
-// platform allows; false when it could not.
-bool SyncFolder(const std::filesystem::path& folder);
+// platform allows; the platform's error when it could not.
+std::error_code SyncFolder(const std::filesystem::path& folder);
 
 // Sets a file's modification time to a Unix time in seconds; false on failure
 // and for times before 1970 or centuries ahead, which are left alone.

@@ -1,9 +1,9 @@
 // What the download job uses of the main window, and nothing more: the job
-// writes to it and never reads back what it wrote. The Qt window implements it
-// for the program, the console runner for terminals, and tests implement it
-// headless. Calls come from the job's thread, and SetVideoStatus and the two
-// progress calls from its download threads too; texts cross as code page 936
-// Text.
+// writes to it and never reads back what it wrote, and no call but ShowEnd
+// waits for the user. The Qt window implements it for the program, the
+// console runner for terminals, and tests implement it headless. Calls come
+// from the job's thread, and SetVideoStatus and the progress calls from its
+// download threads too; texts cross as code page 936 Text.
 #pragma once
 
 #include <chrono>
@@ -28,12 +28,16 @@ class JobWindow {
   // 选择框1 and 日期框1 as one value, which the window keeps current as they
   // change; it outlives the job.
   virtual const DateFilter& Filter() = 0;
-  // 按钮_开始采集.
-  virtual void SetStartButtonCaption(const Text& caption) = 0;
+  // The job has ended: called once, just before its final message. The window
+  // is idle again (its start button reads "开始下载") and a new job may start
+  // while the message is still open.
+  virtual void JobEnded() = 0;
 
   // 超级列表框1: appends the video's row (its number, description, publish
-  // time text, media URL and status), repaints the list at once and scrolls it
-  // to its last row. Returns the row's index, counted from 0.
+  // time text, media URL and status) and has the list follow it to its last
+  // row. Returns the row's index, counted from 0, at once: a window may show
+  // the row a moment later, but shows every row, status and end in the order
+  // the job made them.
   virtual std::int32_t AddVideoRow(const VideoRecord& video) = 0;
   // The status of the video's row (`video.row`) changed to `video.status`:
   // from Waiting to Downloading when its transfer starts, or to a final one.

@@ -32,9 +32,10 @@ NameClaims::Claim NameClaims::Take(VideoRecord& video,
   return Claim::Claimed;
 }
 
-void NameClaims::Release(const std::filesystem::path& path) {
+void NameClaims::Settle(const VideoRecord& video, std::optional<std::uint64_t> savedSize) {
   std::lock_guard lock(mutex_);
-  claimed_.erase(path);
+  if (savedSize) archive_.Record(ArchivedVideoOf(video, *savedSize));
+  claimed_.erase(video.path);
 }
 
 }  // namespace vidlark

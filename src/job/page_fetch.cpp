@@ -26,8 +26,9 @@ FetchedPage FetchPage(HostWaits& hostWaits, const Text& url, const Text& headerL
     fetched.status = options.Status;
     fetched.failure = options.Failure;
     fetched.contentType = ContentTypeOf(options.ResponseHeaders);
-    AttemptResult attempt{options.Status, true,
-                          RetryAfterInHeaders(options.Status, options.ResponseHeaders, std::chrono::system_clock::now())};
+    AttemptResult attempt{
+        options.Status, true,
+        RetryAfterInHeaders(options.Status, options.ResponseHeaders, std::chrono::system_clock::now())};
     return TryOutcome{WorthAnotherTry(attempt), attempt.retryAfter, false, options.Status};
   });
   if (!finished) fetched.body.clear();

@@ -76,7 +76,7 @@ std::string WriteLine(const ArchivedVideo& video) {
 
 }  // namespace
 
-UserArchive::UserArchive(const std::filesystem::path& folder) : path_(folder / kFileName) {
+ArchiveFile::ArchiveFile(const std::filesystem::path& folder, ArchiveIndex& index) : path_(folder / kFileName) {
   std::ifstream in(path_, std::ios::binary);
   if (!in) return;
   std::string line;
@@ -85,7 +85,7 @@ UserArchive::UserArchive(const std::filesystem::path& folder) : path_(folder / k
   char chunk[64 * 1024];
   auto take = [&] {
     if (!overlong) {
-      if (std::optional<ArchivedVideo> video = ReadArchiveLine(line)) Learn(std::move(*video));
+      if (std::optional<ArchivedVideo> video = ReadArchiveLine(line)) index.Learn(std::move(*video));
     }
     ++lines_;
     line.clear();
@@ -108,42 +108,23 @@ UserArchive::UserArchive(const std::filesystem::path& folder) : path_(folder / k
   if (!endsWithNewline_) take();  // a last line cut short (a crash mid-append) is read, and skipped if damaged
 }
 
-const ArchivedVideo* UserArchive::Find(const Text& id) const {
+ArchiveIndex ReadArchive(const std::filesystem::path& folder) {
+  ArchiveIndex index;
+  [[maybe_unused]] const ArchiveFile file(folder, index);
+  return index;
+}
+
+const ArchivedVideo* ArchiveIndex::Find(const Text& id) const {
   auto found = videos_.find(id);
   return found == videos_.end() ? nullptr : &found->second;
 }
 
-const Text* UserArchive::OwnerOf(const std::string& file) const {
+const Text* ArchiveIndex::OwnerOf(const std::string& file) const {
   auto found = owners_.find(file);
   return found == owners_.end() ? nullptr : &found->second;
 }
 
-bool UserArchive::Record(const ArchivedVideo& video) {
-  if (video.id.empty() || !IsPlainFileName(video.file)) return false;
-  bool written = Append({video});
-  // Known for the rest of the job even when the file could not take it.
-  Learn(video);
-  return written;
-}
-
-bool UserArchive::Append(const std::vector<ArchivedVideo>& videos) {
-  if (path_.empty()) return false;
-  // A line cut short by a crash gets its end, so that it spoils no other.
-  std::string bytes = endsWithNewline_ ? "" : "\n";
-  std::size_t lines = 0;
-  for (const ArchivedVideo& video : videos) {
-    if (video.id.empty() || !IsPlainFileName(video.file)) continue;
-    bytes += WriteLine(video);
-    ++lines;
-  }
-  if (lines == 0) return true;
-  if (!AppendAndSync(path_, bytes)) return false;
-  endsWithNewline_ = true;
-  lines_ += lines;
-  return true;
-}
-
-void UserArchive::Learn(ArchivedVideo video) {
+void ArchiveIndex::Learn(ArchivedVideo video) {
   if (video.id.empty() || !IsPlainFileName(video.file)) return;
   // A name the video has left is no longer its.
   if (const ArchivedVideo* old = Find(video.id); old != nullptr && old->file != video.file) {
@@ -155,12 +136,33 @@ void UserArchive::Learn(ArchivedVideo video) {
   videos_[id] = std::move(video);
 }
 
-void UserArchive::CompactIfWorthIt() {
-  if (path_.empty() || lines_ <= 2 * videos_.size() + 64) return;
+std::error_code ArchiveFile::Append(const std::vector<ArchivedVideo>& videos) {
+  if (path_.empty()) return std::make_error_code(std::errc::bad_file_descriptor);
+  // A line cut short by a crash (or a failed append) gets its end, so that it spoils no other.
+  std::string bytes = endsWithNewline_ ? "" : "\n";
+  std::size_t lines = 0;
+  for (const ArchivedVideo& video : videos) {
+    if (video.id.empty() || !IsPlainFileName(video.file)) continue;
+    bytes += WriteLine(video);
+    ++lines;
+  }
+  if (lines == 0) return {};
+  if (std::error_code error = AppendAndSync(path_, bytes)) {
+    // Some of the bytes may be there, the last line cut.
+    endsWithNewline_ = false;
+    return error;
+  }
+  endsWithNewline_ = true;
+  lines_ += lines;
+  return {};
+}
+
+void ArchiveFile::CompactIfWorthIt(const ArchiveIndex& index) {
+  if (path_.empty() || lines_ <= 2 * index.size() + 64) return;
   std::string bytes;
-  for (const auto& [id, video] : videos_) bytes += WriteLine(video);
+  for (const auto& [id, video] : index.Videos()) bytes += WriteLine(video);
   if (ReplaceFileAtomically(path_, bytes)) {
-    lines_ = videos_.size();
+    lines_ = index.size();
     endsWithNewline_ = true;
   }
 }

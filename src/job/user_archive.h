@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "util/text.h"
@@ -32,47 +33,55 @@ struct ArchivedVideo {
 // One line of the archive; nothing for a damaged line or one of another form.
 std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line);
 
-class UserArchive {
+// What an archive knows: every video by id, and which id each file name
+// belongs to. No lock of its own: its owner guards it.
+class ArchiveIndex {
  public:
-  static constexpr const char* kFileName = ".vidlark-archive";
-  // Lines longer than this, and anything past the first kMaxBytes, are not read.
-  static constexpr std::size_t kMaxLineBytes = std::size_t{64} * 1024;
-  static constexpr std::uintmax_t kMaxBytes = 256ull * 1024 * 1024;
-
-  // An archive that nothing is read into or written to.
-  UserArchive() = default;
-  // Reads the archive of `folder`. A missing file is an empty archive; a
-  // damaged or unknown line is skipped; the latest line of an id wins.
-  explicit UserArchive(const std::filesystem::path& folder);
-
   const ArchivedVideo* Find(const Text& id) const;
   // The id the archive gives a file name to; nullptr when it knows none.
   const Text* OwnerOf(const std::string& file) const;
   std::size_t size() const { return videos_.size(); }
   // Every video the archive knows, by id.
   const std::map<Text, ArchivedVideo>& Videos() const { return videos_; }
-
-  // Appends the video's line and flushes it to the disk; the archive knows it
-  // at once, for the rest of the job, even when the line could not be written
-  // (false; a later run then learns the video again).
-  bool Record(const ArchivedVideo& video);
-  // The two halves of Record, for a writer that batches: the archive knows
-  // the video from now on; and the lines of many videos appended with one
-  // flush to the disk (false when they could not be). Learn touches only what
-  // the archive knows, Append only the file, so that one thread may learn
-  // while another appends.
+  // Knows the video from now on; the latest of an id wins. A video without
+  // an id or with a name that is not a plain file name is not taken.
   void Learn(ArchivedVideo video);
-  bool Append(const std::vector<ArchivedVideo>& videos);
-  // Rewrites the file with one line per video, all at once, when superseded
-  // or damaged lines make up most of it.
-  void CompactIfWorthIt();
+
+ private:
+  std::map<Text, ArchivedVideo> videos_;
+  std::map<std::string, Text> owners_;
+};
+
+// The archive's file: read once, then appended to by one owner (the archive
+// writer's thread) and compacted when that is worth it.
+class ArchiveFile {
+ public:
+  static constexpr const char* kFileName = ".vidlark-archive";
+  // Lines longer than this, and anything past the first kMaxBytes, are not read.
+  static constexpr std::size_t kMaxLineBytes = std::size_t{64} * 1024;
+  static constexpr std::uintmax_t kMaxBytes = 256ull * 1024 * 1024;
+
+  // A file that nothing is read from or written to.
+  ArchiveFile() = default;
+  // Reads the archive of `folder` into `index`. A missing file is an empty
+  // archive; a damaged or unknown line is skipped; the latest line of an id wins.
+  ArchiveFile(const std::filesystem::path& folder, ArchiveIndex& index);
+
+  // Appends the lines of the videos with one flush to the disk; the
+  // platform's error when they could not all be made durable (a later append
+  // then begins on a line of its own).
+  std::error_code Append(const std::vector<ArchivedVideo>& videos);
+  // Rewrites the file with one line per video of `index` (read from it), all
+  // at once, when superseded or damaged lines make up most of it.
+  void CompactIfWorthIt(const ArchiveIndex& index);
 
  private:
   std::filesystem::path path_;
-  std::map<Text, ArchivedVideo> videos_;
-  std::map<std::string, Text> owners_;
   std::size_t lines_ = 0;  // lines in the file, read or appended
   bool endsWithNewline_ = true;
 };
+
+// What the archive of `folder` knows, read and nothing more (the catalogue).
+ArchiveIndex ReadArchive(const std::filesystem::path& folder);
 
 }  // namespace vidlark

@@ -158,7 +158,7 @@ TEST_F(ArchiveTest, ADamagedArchiveIsReadForWhatItHolds) {
   service.SetVideos(Videos(3));
   fs::path folder = UserFolder();
   RunJob();
-  fs::path archive = folder / UserArchive::kFileName;
+  fs::path archive = folder / ArchiveFile::kFileName;
   std::string good;
   {
     std::ifstream in(archive);
@@ -171,7 +171,7 @@ TEST_F(ArchiveTest, ADamagedArchiveIsReadForWhatItHolds) {
         << "\n"
         << R"({"id":"3","file":"video 3_2017-9-06 14-59-57.MP4"})"
         << "\n"
-        << std::string(UserArchive::kMaxLineBytes + 10, 'x') << "\n"
+        << std::string(ArchiveFile::kMaxLineBytes + 10, 'x') << "\n"
         << "\xFF\xFE garbage\n"
         << good << "\n"
         << R"({"id":"3","fi)";  // cut short by a crash
@@ -194,9 +194,28 @@ TEST_F(ArchiveTest, WhenTheMessageShowsEverySavedVideoIsInTheArchive) {
   window.HoldMessages(true);
   std::thread job([this] { RunJob(); });
   ASSERT_TRUE(WaitUntil([this] { return !window.messages().empty(); }));
-  EXPECT_EQ(UserArchive(folder).size(), 30u);
+  EXPECT_EQ(ReadArchive(folder).size(), 30u);
   window.ReleaseMessages();
   job.join();
+}
+
+TEST_F(ArchiveTest, AnArchiveThatCannotBeWrittenEndsTheJobWithItsReason) {
+  service.SetVideos(Videos(3));
+  fs::path folder = UserFolder();
+  // Where the archive's file should be, a folder: its lines can never be made durable.
+  fs::create_directory(folder / ArchiveFile::kFileName);
+  EXPECT_EQ(DownloadWorker(window, settings), JobOutcome::Failed);
+  EXPECT_EQ(window.messages(), (std::vector<std::string>{"下载失败"})) << "no false 下载完成";
+  EXPECT_EQ(GbkToUtf8(ReasonText(window.summary().endReason)),
+            "无法写入存档：" + std::system_category().message(EISDIR));
+  // The files are whole under their names: the next run learns them from the disk.
+  fs::remove(folder / ArchiveFile::kFileName);
+  RecordingWindow again;
+  Requests second = RunAgain(again);
+  EXPECT_EQ(second.media, 0u);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(again.status(row), VideoStatus::AlreadySaved) << row;
+  EXPECT_EQ(again.messages(), (std::vector<std::string>{"下载完成"}));
+  EXPECT_EQ(ReadArchive(folder).size(), 3u);
 }
 
 TEST_F(ArchiveTest, OneJobPerUserFolder) {
@@ -208,8 +227,7 @@ TEST_F(ArchiveTest, OneJobPerUserFolder) {
     QLockFile other(QString::fromStdString((folder / ".vidlark.lock").string()));
     ASSERT_TRUE(other.tryLock(0));
     RunJob();
-    EXPECT_EQ(window.calls(),
-              (std::vector<std::string>{"caption 开始下载", "message 信息：|另一个下载任务正在使用这个文件夹"}));
+    EXPECT_EQ(window.calls(), (std::vector<std::string>{"ended", "message 信息：|另一个下载任务正在使用这个文件夹"}));
     EXPECT_EQ(window.summary().folder, folder) << "named below the message";
     EXPECT_EQ(service.requests().size(), 0u) << "nothing is asked";
     EXPECT_TRUE(fs::exists(folder / ".vidlark-0123456789abcdef.part")) << "nothing of the other job is touched";

@@ -20,33 +20,33 @@ TEST_F(JobTest, EachEndWritesTheCaptionBeforeTheMessage) {
     std::string reason;  // why the list ended the job, when it is to blame
   };
   const Case cases[] = {
-      {"last page", nullptr, false, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished, ""},
+      {"last page", nullptr, false, {"ended", "message 信息：|下载完成"}, JobOutcome::Finished, ""},
       {"no answer",
        nullptr,
        false,
-       {"caption 开始下载", "message 信息：|下载失败"},
+       {"ended", "message 信息：|下载失败"},
        JobOutcome::Failed,
        "连接被拒绝 (127.0.0.1:1)"},
       {"empty body",
        [](int) { return std::string(); },
        false,
-       {"caption 开始下载", "message 信息：|下载失败"},
+       {"ended", "message 信息：|下载失败"},
        JobOutcome::Failed,
        "服务器返回了空的回答"},
       {"service refuses",
        [](int) { return std::string(R"({"status_code":8,"data":{"prompts":"用户不存在"}})"); },
        false,
-       {"caption 开始下载", "message 信息：|用户不存在"},
+       {"ended", "message 信息：|用户不存在"},
        JobOutcome::Refused,
        ""},
       // Not the service refusing: something else answered, and the job failed.
       {"not json",
        [](int) { return std::string("<html>error</html>"); },
        false,
-       {"caption 开始下载", "message 信息：|"},
+       {"ended", "message 信息：|"},
        JobOutcome::Failed,
        "服务器返回的不是视频列表 (text/html)"},
-      {"older video", nullptr, true, {"caption 开始下载", "message 信息：|下载完成"}, JobOutcome::Finished, ""},
+      {"older video", nullptr, true, {"ended", "message 信息：|下载完成"}, JobOutcome::Finished, ""},
   };
   for (const Case& c : cases) {
     RecordingWindow fresh;
@@ -81,7 +81,7 @@ TEST_F(JobTest, RequestsPagesWithOffsetCountUserAndMaxTime) {
     EXPECT_EQ(window.cell(row, ListColumn::Status), "完成下载");
   }
   EXPECT_EQ(FileNames(UserFolder()).size(), 25u);
-  EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载完成"}));
+  EXPECT_EQ(Ending(), (Calls{"ended", "message 信息：|下载完成"}));
 }
 
 TEST_F(JobTest, TakesOnlyAUserIdOfDigitsBeforeAnythingElse) {
@@ -156,7 +156,7 @@ TEST_F(JobTest, EchoesMaxTimeEvenWhenMissing) {
   ASSERT_EQ(lists.size(), 3u);
   EXPECT_EQ(lists[1], "/share/load_videos/?offset=21&count=21&user_id=123&max_time=");
   EXPECT_EQ(lists[2], "/share/load_videos/?offset=42&count=21&user_id=123&max_time=77");
-  EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载完成"}));
+  EXPECT_EQ(Ending(), (Calls{"ended", "message 信息：|下载完成"}));
   EXPECT_EQ(window.rowCount(), 0);
 }
 
@@ -166,7 +166,7 @@ TEST_F(JobTest, EndlessPagingIsBounded) {
       [](int) { return std::string(R"({"status_code":0,"extra":{"has_more":true,"max_time":1},"data":{}})"); });
   RunJob();
   EXPECT_EQ(service.targets("/share/load_videos/").size(), 5u);
-  EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载失败"}));
+  EXPECT_EQ(Ending(), (Calls{"ended", "message 信息：|下载失败"}));
   EXPECT_EQ(window.summary().endReason.kind, FailureReason::Kind::TooManyPages);
 }
 

@@ -56,7 +56,7 @@ TEST_F(ParallelTest, RowsInListOrderAndTheEndAfterTheLastDownload) {
   EXPECT_EQ(FileNames(folder).size(), 9u);
   Calls calls = window.calls();
   ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载完成"}));
+  EXPECT_EQ(Ending(), (Calls{"ended", "message 信息：|下载完成"}));
   EXPECT_EQ(std::count(calls.begin(), calls.end() - 2, std::string("cell 8 4 完成下载")), 1)
       << "every file saved before the end";
   // Rows were added in list order.
@@ -146,7 +146,7 @@ TEST_F(ParallelTest, TheDateFilterAndClashingNamesAsInSequence) {
             (std::vector<std::string>{"video 1_2017-9-06 14-59-59.MP4", "video 1_2017-9-06 14-59-59_2.MP4",
                                       "video 3_2017-9-06 14-59-57.MP4"}));
   EXPECT_EQ(ReadFile(folder / fs::path(u8"video 1_2017-9-06 14-59-59_2.MP4")), videos[1].media);
-  EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载完成"}));
+  EXPECT_EQ(Ending(), (Calls{"ended", "message 信息：|下载完成"}));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST_F(JobTest, ListsAndSavesAVideo) {
                     "cell 0 4 正在下载",
                     "repaint",
                     "cell 0 4 完成下载",
-                    "caption 开始下载",
+                    "ended",
                     "message 信息：|下载完成"};
   EXPECT_EQ(calls, expected);
 }
@@ -124,7 +124,7 @@ TEST_F(JobTest, DateFilterWithoutAPublishTimeFails) {
   UserFolder();
   RunJob();
   EXPECT_EQ(window.rowCount(), 0);
-  EXPECT_EQ(Ending(), (Calls{"caption 开始下载", "message 信息：|下载失败"}));
+  EXPECT_EQ(Ending(), (Calls{"ended", "message 信息：|下载失败"}));
 }
 
 TEST_F(JobTest, SecondRunSkipsExistingFilesWithoutARequest) {

@@ -47,7 +47,7 @@ TEST(RetryAfter, IsAWaitOnlyOnAnAnswerThatAsksTheClientToComeBack) {
   };
   // Pages and media alike: a success whose body broke off, a redirect or
   // another error with the header asks for no wait.
-  const Case cases[] = {{429, seconds(5)}, {503, seconds(5)}, {200, std::nullopt}, {206, std::nullopt},
+  const Case cases[] = {{429, seconds(5)},   {503, seconds(5)},   {200, std::nullopt}, {206, std::nullopt},
                         {301, std::nullopt}, {404, std::nullopt}, {500, std::nullopt}, {0, std::nullopt}};
   for (const Case& c : cases) {
     EXPECT_EQ(RetryAfterFor(c.status, "5", now), c.wait) << c.status;

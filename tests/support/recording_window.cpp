@@ -50,17 +50,17 @@ int RecordingWindow::rowCount() const {
   return static_cast<int>(rows_.size());
 }
 
-std::string RecordingWindow::caption() const {
+bool RecordingWindow::ended() const {
   std::lock_guard lock(mutex_);
-  return caption_;
+  return ended_;
 }
 
 const DateFilter& RecordingWindow::Filter() { return filter_; }
 
-void RecordingWindow::SetStartButtonCaption(const Text& caption) {
+void RecordingWindow::JobEnded() {
   std::lock_guard lock(mutex_);
-  caption_ = GbkToUtf8(caption);
-  calls_.push_back("caption " + caption_);
+  ended_ = true;
+  calls_.push_back("ended");
   changed_.notify_all();
 }
 

@@ -23,7 +23,7 @@ class RecordingWindow : public JobWindow {
   void HoldMessages(bool hold);
   void ReleaseMessages();
 
-  // The calls so far, as UTF-8 lines: "caption 开始下载", "message 信息：|下载完成".
+  // The calls so far, as UTF-8 lines: "ended", "message 信息：|下载完成".
   // A video's row shows as the cells it fills, "row 0", "cell 0 0 1" ... "cell
   // 0 4 正在下载", "repaint", and a change of status as "cell 0 4 完成下载".
   std::vector<std::string> calls() const;
@@ -36,10 +36,11 @@ class RecordingWindow : public JobWindow {
   // The counts the job gave just before its final message.
   JobSummary summary() const;
   int rowCount() const;
-  std::string caption() const;
+  // Whether the job has said it ended.
+  bool ended() const;
 
   const DateFilter& Filter() override;
-  void SetStartButtonCaption(const Text& caption) override;
+  void JobEnded() override;
   std::int32_t AddVideoRow(const VideoRecord& video) override;
   void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
@@ -62,7 +63,7 @@ class RecordingWindow : public JobWindow {
   mutable std::condition_variable changed_;
   DateFilter filter_;
   JobSummary summary_;
-  std::string caption_;
+  bool ended_ = false;
   std::vector<Row> rows_;
   std::map<int, MediaDownloadProgress> progress_;
   std::vector<std::string> calls_;

@@ -33,15 +33,17 @@ const DateFilter& ConsoleWindow::Filter() { return filter_; }
 void ConsoleWindow::JobEnded() {}
 
 std::int32_t ConsoleWindow::AddVideoRow(const VideoRecord& video) {
-  std::lock_guard lock(mutex_);
-  rows_.push_back(Row{video.description, video.publishTimeText, video.mediaUrl, video.status, video.failure});
-  auto row = static_cast<std::int32_t>(rows_.size() - 1);
+  std::int32_t row = 0;
+  {
+    std::lock_guard lock(outputMutex_);
+    rows_.push_back(Row{video.description, video.publishTimeText, video.mediaUrl, video.status, video.failure});
+    row = static_cast<std::int32_t>(rows_.size() - 1);
+  }
+  if (video.status == VideoStatus::Downloading) DownloadStarted(row);
   // A video already saved comes final: its line is printed as soon as those before it are.
   if (IsFinal(video.status)) {
+    std::lock_guard lock(outputMutex_);
     PrintFinishedRows();
-  } else if (video.status == VideoStatus::Downloading) {
-    downloads_[row] = Download{{}, std::chrono::steady_clock::now()};
-    changed_ = true;
   }
   return row;
 }
@@ -49,18 +51,25 @@ std::int32_t ConsoleWindow::AddVideoRow(const VideoRecord& video) {
 void ConsoleWindow::SetVideoStatus(const VideoRecord& video) {
   const std::int32_t row = video.row;
   const VideoStatus status = video.status;
-  std::lock_guard lock(mutex_);
+  if (status == VideoStatus::Downloading) DownloadStarted(row);
+  if (IsFinal(status)) DownloadEnded(row);
+  std::lock_guard lock(outputMutex_);
   if (row < 0 || row >= static_cast<std::int32_t>(rows_.size())) return;
   rows_[static_cast<size_t>(row)].status = status;
   rows_[static_cast<size_t>(row)].failure = video.failure;
-  if (status == VideoStatus::Downloading) {
-    downloads_.try_emplace(row, Download{{}, std::chrono::steady_clock::now()});
-    changed_ = true;
-  }
-  if (!IsFinal(status)) return;
+  if (IsFinal(status)) PrintFinishedRows();
+}
+
+void ConsoleWindow::DownloadStarted(std::int32_t row) {
+  std::lock_guard lock(figuresMutex_);
+  downloads_.try_emplace(row, Download{{}, std::chrono::steady_clock::now()});
+  changed_ = true;
+}
+
+void ConsoleWindow::DownloadEnded(std::int32_t row) {
+  std::lock_guard lock(figuresMutex_);
   downloads_.erase(row);
   changed_ = true;
-  PrintFinishedRows();
 }
 
 void ConsoleWindow::PrintFinishedRows() {
@@ -70,7 +79,8 @@ void ConsoleWindow::PrintFinishedRows() {
 }
 
 void ConsoleWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {
-  std::lock_guard lock(mutex_);
+  // From inside the transfer: recorded, never drawn here.
+  std::lock_guard lock(figuresMutex_);
   auto found = downloads_.find(row);
   if (found == downloads_.end()) return;
   found->second.figures = progress;
@@ -80,7 +90,7 @@ void ConsoleWindow::ShowDownloadProgress(std::int32_t row, const MediaDownloadPr
 // Nobody has to press OK on a console: the message is printed and the job goes on to its end.
 void ConsoleWindow::ShowEnd(const Text&, const Text& text, const std::optional<JobSummary>& summary,
                             const RunControl&) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(outputMutex_);
   message_ = text;
   summary_ = summary;
   if (options_.json) return;  // the outcome line carries it
@@ -97,7 +107,7 @@ void ConsoleWindow::ShowEnd(const Text&, const Text& text, const std::optional<J
 }
 
 void ConsoleWindow::ShowRetryWait(std::int32_t, std::chrono::seconds left) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(figuresMutex_);
   if (left.count() > 0) {
     waitUntil_ = std::chrono::steady_clock::now() + left;
   } else {
@@ -107,48 +117,51 @@ void ConsoleWindow::ShowRetryWait(std::int32_t, std::chrono::seconds left) {
 }
 
 void ConsoleWindow::ShowSlowedDown(bool slowed) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(figuresMutex_);
   slowed_ = slowed;
   changed_ = true;
 }
 
 void ConsoleWindow::RedrawProgress(bool force) {
-  std::lock_guard lock(mutex_);
   if (!options_.liveProgress || options_.json) return;
-  if (waitUntil_) {
-    auto left = std::chrono::ceil<std::chrono::seconds>(*waitUntil_ - std::chrono::steady_clock::now());
-    std::fprintf(out_, "\r\033[K  waiting %lld s: the server asked to slow down",
-                 static_cast<long long>(std::max<std::int64_t>(left.count(), 0)));
-    std::fflush(out_);
-    lineShown_ = true;
-    return;
-  }
-  if (downloads_.empty()) return;
-  if (!changed_ && !force) return;
-  changed_ = false;
-  // The downloads under way as one, named by the first row: all their bytes
-  // and rate, and the share and time left of those whose size is known.
-  ProgressFigures figures;
-  auto started = downloads_.begin()->second.started;
-  for (const auto& [row, download] : downloads_) {
-    figures.received += download.figures.received;
-    figures.resumed += download.figures.resumedFrom;
-    if (download.figures.total) {
-      figures.knownReceived += download.figures.received;
-      figures.knownResumed += download.figures.resumedFrom;
-      figures.knownTotal += std::max(*download.figures.total, download.figures.received);
+  // The figures are copied out; the line is made and printed without their lock.
+  std::string line;
+  {
+    std::lock_guard lock(figuresMutex_);
+    if (waitUntil_) {
+      auto left = std::chrono::ceil<std::chrono::seconds>(*waitUntil_ - std::chrono::steady_clock::now());
+      line =
+          "  waiting " + std::to_string(std::max<std::int64_t>(left.count(), 0)) + " s: the server asked to slow down";
+    } else {
+      if (downloads_.empty()) return;
+      if (!changed_ && !force) return;
+      changed_ = false;
+      // The downloads under way as one, named by the first row: all their bytes
+      // and rate, and the share and time left of those whose size is known.
+      ProgressFigures figures;
+      auto started = downloads_.begin()->second.started;
+      for (const auto& [row, download] : downloads_) {
+        figures.received += download.figures.received;
+        figures.resumed += download.figures.resumedFrom;
+        if (download.figures.total) {
+          figures.knownReceived += download.figures.received;
+          figures.knownResumed += download.figures.resumedFrom;
+          figures.knownTotal += std::max(*download.figures.total, download.figures.received);
+        }
+        started = std::min(started, download.started);
+      }
+      figures.elapsed = std::chrono::steady_clock::now() - started;
+      line = FormatProgressLine(downloads_.begin()->first, figures, TerminalColumns(out_), slowed_);
     }
-    started = std::min(started, download.started);
   }
-  figures.elapsed = std::chrono::steady_clock::now() - started;
-  std::string line = FormatProgressLine(downloads_.begin()->first, figures, TerminalColumns(out_), slowed_);
+  std::lock_guard lock(outputMutex_);
   std::fprintf(out_, "\r\033[K%s", line.c_str());
   std::fflush(out_);
   lineShown_ = true;
 }
 
 void ConsoleWindow::Finish(JobOutcome outcome) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(outputMutex_);
   ClearProgressLine();
   if (options_.json) {
     QJsonObject end{{"outcome", OutcomeName(outcome)}};
@@ -167,22 +180,22 @@ void ConsoleWindow::Finish(JobOutcome outcome) {
 }
 
 std::optional<JobSummary> ConsoleWindow::Summary() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(outputMutex_);
   return summary_;
 }
 
 Text ConsoleWindow::Message() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(outputMutex_);
   return message_;
 }
 
 std::int32_t ConsoleWindow::NewlyGone() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(outputMutex_);
   return newlyGone_;
 }
 
 void ConsoleWindow::ShowGone(const ArchivedVideo& video) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(outputMutex_);
   ++newlyGone_;
   const QString file = QString::fromUtf8(video.file.data(), static_cast<qsizetype>(video.file.size()));
   if (options_.json) {

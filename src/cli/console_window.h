@@ -2,6 +2,11 @@
 // command line, each row is printed once its status is final, the current
 // download shows as one live line on a terminal, and the final message is the
 // last line. With JSON output every row and the end are JSON lines instead.
+//
+// Two locks that never nest: the figures of the live line, which the
+// downloads' progress calls (from inside their transfers) only record; and
+// the output, held while printing. A terminal that blocks (a paused pager)
+// holds up whoever prints, never a transfer.
 #pragma once
 
 #include <QJsonObject>
@@ -42,7 +47,8 @@ class ConsoleWindow : public JobWindow {
                const RunControl& control) override;
 
   // Redraws the live line when the figures changed or `force` is set (after a
-  // stop and continue). Called from the main thread, at most ten times a second.
+  // stop and continue). Called on a timer of its own (the main thread's, ten
+  // times a second), never from the job.
   void RedrawProgress(bool force);
   // The end of the job, once the worker has returned: in JSON, its outcome line.
   void Finish(JobOutcome outcome);
@@ -68,17 +74,25 @@ class ConsoleWindow : public JobWindow {
   // A JSON line of `event`, with the profile's user ID.
   void PrintJson(const char* event, QJsonObject members);
 
+  // The download of `row` started, or ended.
+  void DownloadStarted(std::int32_t row);
+  void DownloadEnded(std::int32_t row);
+
   const ConsoleOptions options_;
   DateFilter filter_;
   std::FILE* out_;
-  std::mutex mutex_;
+
+  // The output: held while printing, and what it prints from.
+  std::mutex outputMutex_;
   std::vector<Row> rows_;
   Text message_;
   std::optional<JobSummary> summary_;
   std::int32_t newlyGone_ = 0;
-
   std::int32_t printed_ = 0;  // rows printed so far, from the first
+  bool lineShown_ = false;
 
+  // The live line's figures: recorded here, drawn by RedrawProgress.
+  std::mutex figuresMutex_;
   // The downloads under way, by row; the live line sums them.
   struct Download {
     MediaDownloadProgress figures;
@@ -86,7 +100,6 @@ class ConsoleWindow : public JobWindow {
   };
   std::map<std::int32_t, Download> downloads_;
   bool changed_ = false;
-  bool lineShown_ = false;
   // Until when the server asked the job to wait; none while it does not.
   std::optional<std::chrono::steady_clock::time_point> waitUntil_;
   // A server asked the job to slow down: one download at a time.

@@ -29,7 +29,7 @@ void ListOneRow() {
     return record;
   }();
   window->List().AddVideoRow(video);
-  window->RepaintAndScrollListToBottom();
+  window->FollowNewestRow();
 }
 
 void FillList(std::int64_t rows) {

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStringListModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -71,8 +72,10 @@ MainWindow::MainWindow(const WindowSettings& settings)
   BuildControls();
   OfferRecentUserIds();
   ShowSaveFolderTip();
-  // The program may end once the window was closed and the last worker has returned.
+  // The program may end once the window was closed and the last worker has
+  // returned. What it put into the feed is in the list by then, however it ended.
   connect(&jobs_, &JobThreads::finished, this, [this] {
+    DrainFeed();
     if (closing_ && jobs_.Count() == 0) emit closeCompleted();
   });
 
@@ -80,6 +83,10 @@ MainWindow::MainWindow(const WindowSettings& settings)
   progressTimer_->setInterval(100);
   connect(progressTimer_, &QTimer::timeout, this, &MainWindow::CollectProgress);
   progressTimer_->start();
+  frameTimer_ = new QTimer(this);
+  frameTimer_->setSingleShot(true);
+  frameTimer_->setTimerType(Qt::PreciseTimer);
+  connect(frameTimer_, &QTimer::timeout, this, &MainWindow::DrainFeed);
 
   QScreen* screen = this->screen();
   if (screen != nullptr) {
@@ -177,6 +184,13 @@ void MainWindow::BuildControls() {
   }
   // The viewport narrows when the vertical scrollbar comes: the columns follow.
   listView_->viewport()->installEventFilter(this);
+  // So does the number column, when the numbers grow a digit (or the list is cleared).
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (FitNumberColumn()) FitColumnsToList();
+  });
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (FitNumberColumn()) FitColumnsToList();
+  });
   QPalette colours = listView_->palette();
   colours.setColor(QPalette::Base, Qt::white);
   colours.setColor(QPalette::Text, Qt::black);
@@ -268,7 +282,61 @@ void MainWindow::OpenSettings() {
 
 void MainWindow::StartWorker(JobSettings job) {
   jobs_.Start(std::move(job),
-              [this](const RunControl& control) { return std::make_unique<WindowBridge>(*this, control, mailbox_); });
+              [this](const RunControl&) { return std::make_unique<WindowBridge>(*this, feed_, mailbox_); });
+}
+
+void MainWindow::FeedArrived() {
+  if (frameTimer_->isActive()) return;
+  // At most one frame (about 60 a second): a job that lists faster is shown in batches.
+  constexpr auto kFrame = std::chrono::milliseconds(16);
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(lastFrame_ + kFrame - std::chrono::steady_clock::now());
+  frameTimer_->start(std::max(left, std::chrono::milliseconds(0)));
+}
+
+void MainWindow::DrainFeed() {
+  lastFrame_ = std::chrono::steady_clock::now();
+  std::vector<ListEvent> events = feed_->TakeAll();
+  bool rowsAdded = false;
+  std::vector<VideoRecord> rows;
+  auto addRows = [&] {
+    if (rows.empty()) return;
+    model_.AddVideoRows(rows);
+    rows.clear();
+    rowsAdded = true;
+  };
+  for (ListEvent& event : events) {
+    if (event.kind == ListEvent::Kind::Row) {
+      rows.push_back(std::move(event.video));
+      continue;
+    }
+    addRows();
+    switch (event.kind) {
+      case ListEvent::Kind::Row: break;
+      case ListEvent::Kind::Status: {
+        const VideoRecord& video = event.video;
+        model_.SetStatus(video.row, video.status, video.path, video.failure);
+        if (IsFinal(video.status)) mailbox_->Forget(video.row);
+        break;
+      }
+      case ListEvent::Kind::JobEnded: SetState(JobState::Idle); break;
+      case ListEvent::Kind::Message: {
+        // A closing window shows nothing more; its worker is cancelled and does not wait.
+        if (closing_) break;
+        // Every row before it is final on screen when the message comes.
+        FollowNewestRow();
+        listView_->viewport()->repaint();
+        rowsAdded = false;
+        OpenMessage(event.title, event.text, event.summary, [closed = event.closed] { closed->Close(); });
+        break;
+      }
+    }
+  }
+  addRows();
+  if (rowsAdded) FollowNewestRow();
+}
+
+std::size_t MainWindow::RowsListed() const {
+  return static_cast<std::size_t>(model_.rowCount()) + feed_->RowsWaiting();
 }
 
 Text MainWindow::UserIdText() const { return ToText(userIdEdit_->text()); }
@@ -300,10 +368,7 @@ void MainWindow::SetState(JobState state) {
   startButton_->setText(CaptionOf(state));
 }
 
-void MainWindow::RepaintAndScrollListToBottom() {
-  listView_->scrollToBottom();
-  listView_->viewport()->update();
-}
+void MainWindow::FollowNewestRow() { listView_->scrollToBottom(); }
 
 void MainWindow::OpenMessage(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                              std::function<void()> closed) {
@@ -387,11 +452,33 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool MainWindow::FitNumberColumn() {
+  // The widest number the list shows, in the widest digit of the face, with
+  // what the style leaves beside a cell's text (its margin, and as much again
+  // that the delegate keeps free) and the grid line; never narrower than drawn.
+  const int digits = static_cast<int>(std::to_string(std::max(model_.rowCount(), 1)).size());
+  const QFontMetrics metrics = listView_->fontMetrics();
+  int digitWidth = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) digitWidth = std::max(digitWidth, metrics.horizontalAdvance(digit));
+  QStyle* style = listView_->style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listView_) + 1;
+  const int width =
+      std::max(kListColumns[static_cast<int>(ListColumn::Number)].width, digits * digitWidth + 4 * margin + 1);
+  if (width == numberColumnWidth_) return false;
+  numberColumnWidth_ = width;
+  return true;
+}
+
 void MainWindow::FitColumnsToList() {
+  if (numberColumnWidth_ == 0) FitNumberColumn();
   const int width = listView_->viewport()->width();
   int fixed = 0;
   int flexible = 0;
   for (const ColumnLook& look : kListColumns) (look.flexible ? flexible : fixed) += look.width;
+  // The number column takes what its numbers need from the flexible ones.
+  const int number = static_cast<int>(ListColumn::Number);
+  fixed += numberColumnWidth_ - kListColumns[number].width;
+  listView_->setColumnWidth(number, numberColumnWidth_);
   // What the fixed columns leave is shared by the flexible ones as their
   // widths were drawn; the last of them takes the rounding.
   int room = std::max(width - fixed, 0);
@@ -408,8 +495,9 @@ void MainWindow::FitColumnsToList() {
 }
 
 void MainWindow::CollectProgress() {
-  for (const auto& [row, progress] : mailbox_->Take()) model_.SetProgress(row, progress);
-  for (const auto& [row, until] : mailbox_->TakeWaits()) model_.SetRetryWait(row, until);
+  const std::int32_t shown = model_.rowCount();
+  for (const auto& [row, progress] : mailbox_->Take(shown)) model_.SetProgress(row, progress);
+  for (const auto& [row, until] : mailbox_->TakeWaits(shown)) model_.SetRetryWait(row, until);
   model_.AdvanceBusyPhase();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QTime>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -14,6 +15,7 @@
 
 #include "app/app_settings.h"
 #include "app/job_threads.h"
+#include "app/list_feed.h"
 #include "app/list_menu.h"
 #include "app/progress_mailbox.h"
 #include "app/user_id_history.h"
@@ -70,7 +72,13 @@ class MainWindow : public QWidget {
   // The newest job has ended: the window is idle again.
   void JobEnded();
   VideoListModel& List() { return model_; }
-  void RepaintAndScrollListToBottom();
+  // Scrolls the list to its newest row; the paint follows with the next frame.
+  void FollowNewestRow();
+  // A job put something into the feed while it was empty: it is applied with
+  // the next frame.
+  void FeedArrived();
+  // Rows the newest job has listed: shown, or on their way to the list. For tests.
+  std::size_t RowsListed() const;
   // A message box with no owner and one OK button; `closed` runs when it goes.
   // When the window is not the active one, the desktop is told as well. With
   // the job's `summary` it warns when videos failed, and below the message
@@ -114,7 +122,13 @@ class MainWindow : public QWidget {
   void ShowSaveFolderTip();
   void UpdateDateFilter();
   void StartWorker(JobSettings job);
+  // Applies what the jobs put into the feed, in order: rows in one insertion
+  // each run of them, status changes, the end, the final message once every
+  // row before it is on screen.
+  void DrainFeed();
   void CollectProgress();
+  // The number column fits the widest number the list shows; false when it already did.
+  bool FitNumberColumn();
   void ShowListMenu(const QPoint& position);
   void OpenSavedVideo(int row);
   // Says in a box that the desktop cannot open a path, while the window lives.
@@ -134,8 +148,13 @@ class MainWindow : public QWidget {
   // environment's, else the desktop's), asked once rather than at every start.
   const ProxyChoice systemProxy_;
   VideoListModel model_;
+  std::shared_ptr<ListFeed> feed_ = std::make_shared<ListFeed>();
   std::shared_ptr<ProgressMailbox> mailbox_ = std::make_shared<ProgressMailbox>();
   QTimer* progressTimer_ = nullptr;
+  // Once a frame at most: the feed is applied, the list scrolled and painted.
+  QTimer* frameTimer_ = nullptr;
+  std::chrono::steady_clock::time_point lastFrame_;
+  int numberColumnWidth_ = 0;
 
   QGroupBox* settingsBox_ = nullptr;       // 分组框1
   QLabel* userIdLabel_ = nullptr;          // 标签2

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "net/media_download.h"
 
@@ -26,14 +27,15 @@ class ProgressMailbox {
     std::lock_guard lock(mutex_);
     waits_[row] = until;
   }
-  // Window side: everything left since the last call.
-  std::map<std::int32_t, MediaDownloadProgress> Take() {
+  // Window side: everything left since the last call for the rows it shows
+  // (below `rowsShown`); what a row still on its way to the list had is kept for it.
+  std::map<std::int32_t, MediaDownloadProgress> Take(std::int32_t rowsShown) {
     std::lock_guard lock(mutex_);
-    return std::exchange(latest_, {});
+    return TakeBelow(latest_, rowsShown);
   }
-  std::map<std::int32_t, WaitUntil> TakeWaits() {
+  std::map<std::int32_t, WaitUntil> TakeWaits(std::int32_t rowsShown) {
     std::lock_guard lock(mutex_);
-    return std::exchange(waits_, {});
+    return TakeBelow(waits_, rowsShown);
   }
   // Window side: the row's status is final, so figures still waiting are stale.
   void Forget(std::int32_t row) {
@@ -48,6 +50,15 @@ class ProgressMailbox {
   }
 
  private:
+  template <typename Value>
+  static std::map<std::int32_t, Value> TakeBelow(std::map<std::int32_t, Value>& from, std::int32_t rowsShown) {
+    std::map<std::int32_t, Value> taken;
+    auto end = from.lower_bound(rowsShown);
+    taken.insert(std::make_move_iterator(from.begin()), std::make_move_iterator(end));
+    from.erase(from.begin(), end);
+    return taken;
+  }
+
   std::mutex mutex_;
   std::map<std::int32_t, MediaDownloadProgress> latest_;
   std::map<std::int32_t, WaitUntil> waits_;

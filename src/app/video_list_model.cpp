@@ -51,18 +51,27 @@ void VideoListModel::Clear() {
 }
 
 std::int32_t VideoListModel::AddVideoRow(const VideoRecord& video) {
-  auto row = static_cast<int>(rows_.size());
-  beginInsertRows({}, row, row);
-  Row added;
-  added.description = video.description;
-  added.publishTime = video.publishTimeText;
-  added.videoUrl = video.mediaUrl;
-  added.file = video.path;
-  added.status = video.status;
-  added.failure = video.failure;
-  rows_.push_back(std::move(added));
-  endInsertRows();
+  auto row = static_cast<std::int32_t>(rows_.size());
+  AddVideoRows(std::span(&video, 1));
   return row;
+}
+
+void VideoListModel::AddVideoRows(std::span<const VideoRecord> videos) {
+  if (videos.empty()) return;
+  const auto first = static_cast<int>(rows_.size());
+  beginInsertRows({}, first, first + static_cast<int>(videos.size()) - 1);
+  rows_.reserve(rows_.size() + videos.size());
+  for (const VideoRecord& video : videos) {
+    Row added;
+    added.description = video.description;
+    added.publishTime = video.publishTimeText;
+    added.videoUrl = video.mediaUrl;
+    added.file = video.path;
+    added.status = video.status;
+    added.failure = video.failure;
+    rows_.push_back(std::move(added));
+  }
+  endInsertRows();
 }
 
 void VideoListModel::SetStatus(std::int32_t row, VideoStatus status, const std::filesystem::path& file,

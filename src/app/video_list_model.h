@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/list_columns.h"
@@ -42,6 +43,8 @@ class VideoListModel : public QAbstractTableModel {
   void Clear();
   // Appends the video's row; returns its index.
   std::int32_t AddVideoRow(const VideoRecord& video);
+  // Appends the rows of the videos, in order, with one insertion.
+  void AddVideoRows(std::span<const VideoRecord> videos);
   // The row's status, the final path of its file, and why it failed (its
   // status cell's tooltip).
   void SetStatus(std::int32_t row, VideoStatus status, const std::filesystem::path& file,

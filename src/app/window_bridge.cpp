@@ -6,77 +6,40 @@
 
 namespace vidlark::app {
 
-void WindowBridge::Handover::Finish() {
-  std::lock_guard lock(mutex);
-  finished = true;
-  done.notify_all();
-}
+WindowBridge::WindowBridge(MainWindow& window, std::shared_ptr<ListFeed> feed, std::shared_ptr<ProgressMailbox> mailbox)
+    : window_(window), feed_(std::move(feed)), mailbox_(std::move(mailbox)) {}
 
-WindowBridge::WindowBridge(MainWindow& window, const RunControl& control, std::shared_ptr<ProgressMailbox> mailbox)
-    : window_(window), control_(control), mailbox_(std::move(mailbox)) {}
-
-template <typename Result>
-Result WindowBridge::OnWindowThread(std::function<Result(MainWindow&)> task) {
-  auto slot = std::make_shared<Slot<Result>>();
+void WindowBridge::Put(ListEvent event) {
+  if (!feed_->Put(std::move(event))) return;  // the window is woken already
+  // The window is the context: should it be gone, the wake is dropped.
   MainWindow* window = &window_;
-  // The window is the context: should it be gone, the call is dropped and the
-  // (then cancelled) worker stops waiting by itself.
   QMetaObject::invokeMethod(
-      window,
-      [slot, window, task = std::move(task)] {
-        {
-          std::lock_guard lock(slot->mutex);
-          if (slot->abandoned) return;
-        }
-        Result value = task(*window);
-        std::lock_guard lock(slot->mutex);
-        slot->value = std::move(value);
-        slot->finished = true;
-        slot->done.notify_all();
-      },
-      Qt::QueuedConnection);
-  if (!Await(*slot, control_)) return Result{};
-  std::lock_guard lock(slot->mutex);
-  return slot->value;
-}
-
-bool WindowBridge::Await(Handover& handover, const RunControl& control) const {
-  // A cancel wakes the wait: a window that is closing never waits for a worker.
-  RunControl::Waker waker(control, [&handover] {
-    { std::lock_guard lock(handover.mutex); }
-    handover.done.notify_all();
-  });
-  std::unique_lock lock(handover.mutex);
-  handover.done.wait(lock, [&] { return handover.finished || control.IsCancelled(); });
-  if (!handover.finished) handover.abandoned = true;
-  return handover.finished;
+      window, [window] { window->FeedArrived(); }, Qt::QueuedConnection);
 }
 
 // The window keeps it current on its own thread; the job reads it from its own.
 const DateFilter& WindowBridge::Filter() { return window_.Filter(); }
 
 void WindowBridge::JobEnded() {
-  OnWindowThread<bool>([](MainWindow& window) {
-    window.JobEnded();
-    return true;
-  });
+  ListEvent ended;
+  ended.kind = ListEvent::Kind::JobEnded;
+  Put(std::move(ended));
 }
 
 std::int32_t WindowBridge::AddVideoRow(const VideoRecord& video) {
-  return OnWindowThread<std::int32_t>([video](MainWindow& window) {
-    std::int32_t row = window.List().AddVideoRow(video);
-    window.RepaintAndScrollListToBottom();
-    return row;
-  });
+  ListEvent row;
+  row.kind = ListEvent::Kind::Row;
+  row.video = video;
+  row.video.row = nextRow_;
+  Put(std::move(row));
+  return nextRow_++;
 }
 
 void WindowBridge::SetVideoStatus(const VideoRecord& video) {
-  OnWindowThread<bool>([row = video.row, status = video.status, path = video.path, failure = video.failure,
-                        mailbox = mailbox_](MainWindow& window) {
-    window.List().SetStatus(row, status, path, failure);
-    if (IsFinal(status)) mailbox->Forget(row);
-    return true;
-  });
+  ListEvent status;
+  status.kind = ListEvent::Kind::Status;
+  status.video = video;
+  Put(std::move(status));
 }
 
 void WindowBridge::ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) {
@@ -90,12 +53,15 @@ void WindowBridge::ShowRetryWait(std::int32_t row, std::chrono::seconds left) {
 
 void WindowBridge::ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                            const RunControl& control) {
-  auto closed = std::make_shared<Handover>();
-  bool shown = OnWindowThread<bool>([title, text, summary, closed](MainWindow& window) {
-    window.OpenMessage(title, text, summary, [closed] { closed->Finish(); });
-    return true;
-  });
-  if (shown) Await(*closed, control);
+  ListEvent message;
+  message.kind = ListEvent::Kind::Message;
+  message.title = title;
+  message.text = text;
+  message.summary = summary;
+  message.closed = std::make_shared<MessageClosed>();
+  std::shared_ptr<MessageClosed> closed = message.closed;
+  Put(std::move(message));
+  closed->Await(control);
 }
 
 }  // namespace vidlark::app

@@ -1,17 +1,15 @@
 // The window's side of JobWindow for one worker: the one piece of code that
-// touches both threads. Each call is carried out on the window's thread while
-// the worker waits, as a sent message would be; unlike a blocking queued
-// connection the wait ends as soon as the worker's control is cancelled, so a
-// window that is closing never deadlocks with a worker. Progress is only left
-// in the mailbox, without waiting.
+// touches both threads. Rows, status changes and the job's end go into the
+// window's feed without waiting; the window is woken when the feed was empty
+// and applies it once a frame. Progress is only left in the mailbox. The
+// final message is the one call that waits, for the user's OK, and that wait
+// ends as soon as the worker's control is cancelled, so a window that is
+// closing never deadlocks with a worker.
 #pragma once
 
-#include <QObject>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 
+#include "app/list_feed.h"
 #include "app/progress_mailbox.h"
 #include "job/job_window.h"
 
@@ -21,7 +19,7 @@ class MainWindow;
 
 class WindowBridge : public JobWindow {
  public:
-  WindowBridge(MainWindow& window, const RunControl& control, std::shared_ptr<ProgressMailbox> mailbox);
+  WindowBridge(MainWindow& window, std::shared_ptr<ListFeed> feed, std::shared_ptr<ProgressMailbox> mailbox);
 
   const DateFilter& Filter() override;
   void JobEnded() override;
@@ -33,29 +31,14 @@ class WindowBridge : public JobWindow {
                const RunControl& control) override;
 
  private:
-  // What one call hands back, and whether it has been carried out.
-  struct Handover {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool abandoned = false;
-    void Finish();
-  };
-  template <typename Result>
-  struct Slot : Handover {
-    Result value{};
-  };
-
-  // Runs `task` on the window's thread and returns its result, or a default
-  // value once the control is cancelled.
-  template <typename Result>
-  Result OnWindowThread(std::function<Result(MainWindow&)> task);
-  // Waits until the handover is finished (true) or the control is cancelled (false).
-  bool Await(Handover& handover, const RunControl& control) const;
+  void Put(ListEvent event);
 
   MainWindow& window_;
-  const RunControl& control_;
+  std::shared_ptr<ListFeed> feed_;
   std::shared_ptr<ProgressMailbox> mailbox_;
+  // The job's thread only: the list was cleared for this job, and its rows
+  // are numbered in the order it lists them.
+  std::int32_t nextRow_ = 0;
 };
 
 }  // namespace vidlark::app

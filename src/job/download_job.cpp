@@ -158,8 +158,7 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   if (!CompleteFromArchive(video) && !CompleteFromSharePage(video, pageStart_ + index)) return Flow::Cancelled;
   if (std::optional<Flow> ended = ApplyDateFilter(video)) return *ended;
   DecideStatus(video);
-
-  if (!Proceed()) return Flow::Cancelled;
+  // Listed even when cancelled meanwhile: a file the archive learnt here has its row.
   video.row = window_.AddVideoRow(video);
   if (control_.IsCancelled()) return Flow::Cancelled;
   if (IsFinal(video.status)) tally_.Count(video.status);

@@ -99,7 +99,10 @@ void VideoDownloads::Download(VideoRecord video) {
   }
   folder_.Names().Settle(video, saveFinished ? std::optional(saved.size) : std::nullopt);
   if (saved.diskFull) tally_.NoteDiskFull();
-  if (!finished || saved.outcome == SaveOutcome::Cancelled || !control_.WaitWhilePaused()) return;
+  if (!finished || saved.outcome == SaveOutcome::Cancelled) return;
+  // A pause holds the status back; a cancel does not drop it: a file the
+  // archive now holds shows as saved, whenever the job stops.
+  control_.WaitWhilePaused();
   video.status = saved.outcome == SaveOutcome::Saved ? VideoStatus::SavedNow : VideoStatus::Failed;
   video.failure = saved.reason;
   tally_.Count(video.status);

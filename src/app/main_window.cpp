@@ -287,14 +287,12 @@ void MainWindow::StartWorker(JobSettings job) {
 
 void MainWindow::FeedArrived() {
   if (frameTimer_->isActive()) return;
-  // At most one frame (about 60 a second): a job that lists faster is shown in batches.
-  constexpr auto kFrame = std::chrono::milliseconds(16);
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(lastFrame_ + kFrame - std::chrono::steady_clock::now());
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(nextFrame_ - std::chrono::steady_clock::now());
   frameTimer_->start(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void MainWindow::DrainFeed() {
-  lastFrame_ = std::chrono::steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
   std::vector<ListEvent> events = feed_->TakeAll();
   bool rowsAdded = false;
   std::vector<VideoRecord> rows;
@@ -332,7 +330,16 @@ void MainWindow::DrainFeed() {
     }
   }
   addRows();
+  if (events.empty()) return;
   if (rowsAdded) FollowNewestRow();
+  // Painted now, so that the frame's cost is known: the next one comes at
+  // most once a frame (about 60 a second), and never before the window's
+  // thread has spent nine times as long on other things, so that a job that
+  // lists faster than the list can be painted keeps its pace.
+  listView_->viewport()->repaint();
+  constexpr auto kFrame = std::chrono::milliseconds(16);
+  const auto ended = std::chrono::steady_clock::now();
+  nextFrame_ = ended + std::max<std::chrono::steady_clock::duration>(kFrame - (ended - started), 9 * (ended - started));
 }
 
 std::size_t MainWindow::RowsListed() const {

@@ -153,7 +153,7 @@ class MainWindow : public QWidget {
   QTimer* progressTimer_ = nullptr;
   // Once a frame at most: the feed is applied, the list scrolled and painted.
   QTimer* frameTimer_ = nullptr;
-  std::chrono::steady_clock::time_point lastFrame_;
+  std::chrono::steady_clock::time_point nextFrame_;
   int numberColumnWidth_ = 0;
 
   QGroupBox* settingsBox_ = nullptr;       // 分组框1

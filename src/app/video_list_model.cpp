@@ -60,7 +60,6 @@ void VideoListModel::AddVideoRows(std::span<const VideoRecord> videos) {
   if (videos.empty()) return;
   const auto first = static_cast<int>(rows_.size());
   beginInsertRows({}, first, first + static_cast<int>(videos.size()) - 1);
-  rows_.reserve(rows_.size() + videos.size());
   for (const VideoRecord& video : videos) {
     Row added;
     added.description = video.description;

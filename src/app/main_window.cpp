@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <limits>
 
 #include "app/desktop_files.h"
@@ -335,11 +336,14 @@ void MainWindow::DrainFeed() {
   // Painted now, so that the frame's cost is known: the next one comes at
   // most once a frame (about 60 a second), and never before the window's
   // thread has spent nine times as long on other things, so that a job that
-  // lists faster than the list can be painted keeps its pace.
+  // lists faster than the list can be painted keeps its pace; but at least
+  // four times a second, however slow the machine.
   listView_->viewport()->repaint();
   constexpr auto kFrame = std::chrono::milliseconds(16);
+  constexpr auto kLongestGap = std::chrono::milliseconds(250);
   const auto ended = std::chrono::steady_clock::now();
-  nextFrame_ = ended + std::max<std::chrono::steady_clock::duration>(kFrame - (ended - started), 9 * (ended - started));
+  const auto cost = ended - started;
+  nextFrame_ = ended + std::clamp<std::chrono::steady_clock::duration>(9 * cost, kFrame - cost, kLongestGap);
 }
 
 std::size_t MainWindow::RowsListed() const {

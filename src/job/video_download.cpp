@@ -91,17 +91,19 @@ void VideoDownloads::Download(VideoRecord video) {
   partial.reset();
   // Only once the file is whole on the disk under its name does the archive
   // learn it, in one step with the end of the claim; its next batch makes the
-  // name and the line durable.
-  const bool saveFinished = finished && saved.outcome == SaveOutcome::Saved;
-  if (saveFinished && settings_.writeNfo) {
+  // name and the line durable. A cancel that came after the file got its name
+  // changes nothing of that.
+  const bool savedWhole = saved.outcome == SaveOutcome::Saved;
+  if (savedWhole && settings_.writeNfo) {
     // A sidecar that cannot be written leaves its video saved; the next run with the option writes it.
     WriteSidecar(folder_.Path(), ArchivedVideoOf(video, saved.size), userId_, NowSeconds());
   }
-  folder_.Names().Settle(video, saveFinished ? std::optional(saved.size) : std::nullopt);
+  folder_.Names().Settle(video, savedWhole ? std::optional(saved.size) : std::nullopt);
   if (saved.diskFull) tally_.NoteDiskFull();
-  if (!finished || saved.outcome == SaveOutcome::Cancelled) return;
-  // A pause holds the status back; a cancel does not drop it: a file the
-  // archive now holds shows as saved, whenever the job stops.
+  // Cancelled before its outcome: no status. A pause holds the status back; a
+  // cancel does not drop it: a file the archive now holds shows as saved,
+  // whenever the job stops.
+  if (!savedWhole && (!finished || saved.outcome == SaveOutcome::Cancelled)) return;
   control_.WaitWhilePaused();
   video.status = saved.outcome == SaveOutcome::Saved ? VideoStatus::SavedNow : VideoStatus::Failed;
   video.failure = saved.reason;

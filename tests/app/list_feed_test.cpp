@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/list_delegate.h"
+#include "app/progress_mailbox.h"
 #include "job/user_archive.h"
 #include "support/folder_names.h"
 #include "util/code_page.h"
@@ -142,6 +143,23 @@ TEST_F(WindowTest, ACancelWithRowsOnTheirWayLosesNothingTheArchiveRecorded) {
     EXPECT_EQ(statusByDescription[GbkToUtf8(video.description)], "完成下载")
         << "the row of every video the archive recorded shows it saved: " << id;
   }
+}
+
+TEST(ProgressMailbox, KeepsTheFiguresOfARowStillOnItsWayToTheList) {
+  app::ProgressMailbox mailbox;
+  mailbox.Put(1, MediaDownloadProgress{100, 1000, 0});
+  mailbox.Put(5, MediaDownloadProgress{500, 1000, 0});
+  mailbox.PutWait(6, std::chrono::steady_clock::now());
+  // The list shows rows 0 to 2: row 5's figures wait for its row.
+  auto shown = mailbox.Take(3);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.at(1).received, 100u);
+  EXPECT_TRUE(mailbox.TakeWaits(3).empty());
+  mailbox.Put(5, MediaDownloadProgress{600, 1000, 0});
+  shown = mailbox.Take(7);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.at(5).received, 600u) << "the latest figures, once the row is shown";
+  EXPECT_EQ(mailbox.TakeWaits(7).size(), 1u);
 }
 
 TEST_F(WindowTest, TheNumberColumnShowsEveryNumberWhole) {

@@ -1,5 +1,6 @@
 # The core's floors only look down: util includes none of the others, json
-# and net only util, job nothing of the front-ends. Run by ctest as
+# and net only util, job nothing of the front-ends, and the settings file
+# (which both front-ends read) nothing of either front-end. Run by ctest as
 #   cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 # and fails, naming each include that climbs.
 cmake_minimum_required(VERSION 3.25)
@@ -8,14 +9,15 @@ set(allowed_util "util")
 set(allowed_json "util;json")
 set(allowed_net "util;net")
 set(allowed_job "util;json;net;job")
+set(allowed_settings "util;json;net;job;settings")
 set(climbs "")
-foreach(layer util json net job)
+foreach(layer util json net job settings)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include \"[a-z]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" folder "${line}")
-      if(folder MATCHES "^(util|json|net|job|app|cli)$" AND NOT folder IN_LIST allowed_${layer})
+      if(folder MATCHES "^(util|json|net|job|settings|app|cli)$" AND NOT folder IN_LIST allowed_${layer})
         file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
         list(APPEND climbs "${shown}: ${line}")
       endif()

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/chinese_ui.h"
 #include "app/desktop_proxy.h"
 #include "app/main_window.h"
-#include "app/save_location.h"
+#include "settings/save_location.h"
 #include "job/service_url.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // The program's folder when it is a portable copy that can write there, else
 // the user's Videos folder.
 std::filesystem::path RunDirectory() {
-  return vidlark::app::ChooseRunDirectory(QCoreApplication::applicationDirPath(),
+  return vidlark::ChooseRunDirectory(QCoreApplication::applicationDirPath(),
                                           QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
 }
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   vidlark::SetProxyChoice(vidlark::app::DesktopProxyChoice(serviceUrl));
   // The settings, and what the window remembers: beside a portable copy, else
   // in the user's configuration folder (~/.config/vidlark/vidlark.ini).
-  std::unique_ptr<QSettings> store = vidlark::app::OpenSettingsStore(QCoreApplication::applicationDirPath(),
+  std::unique_ptr<QSettings> store = vidlark::OpenSettingsStore(QCoreApplication::applicationDirPath(),
                                                                      QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
   vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory(), store.get()});
   QObject::connect(&window, &vidlark::app::MainWindow::closeCompleted, &application, &QCoreApplication::quit,

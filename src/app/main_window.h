@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/job_threads.h"
 #include "app/list_feed.h"
 #include "app/list_menu.h"

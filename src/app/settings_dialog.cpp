@@ -15,7 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/save_location.h"
+#include "settings/save_location.h"
 #include "util/qt_text.h"
 
 namespace vidlark::app {

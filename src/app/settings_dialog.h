@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <filesystem>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 
 class QCheckBox;
 class QComboBox;

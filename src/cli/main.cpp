@@ -14,12 +14,15 @@
 #include "cli/archive_listing.h"
 #include "cli/batch_file.h"
 #include "cli/byte_rate.h"
+#include "cli/following.h"
 #include "cli/profile_run.h"
 #include "cli/terminal.h"
 #include "job/save_folders.h"
 #include "job/service_url.h"
 #include "job/user_id.h"
 #include "net/proxy.h"
+#include "settings/app_settings.h"
+#include "settings/save_location.h"
 #include "util/code_page.h"
 #include "util/qt_text.h"
 
@@ -55,9 +58,12 @@ struct Parsed {
   cli::ConsoleOptions console;         // of every profile, but for its user ID
   JobSettings settings;                // of every profile, but for its user ID
   std::filesystem::path runDirectory;  // --dir
+  bool dirGiven = false;               // --dir was given
   std::vector<Text> userIds;           // checked, each once, in the order given
   bool listArchive = false;
   bool notify = false;
+  // --follow, --unfollow or --followed: the list in the settings file, no job.
+  enum class Following { None, Follow, Unfollow, List } following = Following::None;
 };
 
 // The IDs of the command line, then those of the batch file; all checked
@@ -137,6 +143,13 @@ Parsed ParseArguments(const QStringList& arguments) {
   parser.addOption({"write-nfo",
                     "Write beside each saved video a <name>.nfo file that media libraries (Kodi, Jellyfin, "
                     "Emby) read, and the missing ones of videos saved before, from the archive."});
+  parser.addOption({"follow",
+                    "Follow the profiles USER_ID... in the settings file that the window shares (its "
+                    "vidlark.ini), and do nothing else. Following one twice keeps one entry."});
+  parser.addOption({"unfollow", "Follow the profiles USER_ID... no more; their files and archives stay."});
+  parser.addOption({"followed",
+                    "Print the followed profiles: ID, label, folder, archived videos, last check and last "
+                    "whole pass (with --json one object a profile), and do nothing else."});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.", "USER_ID...");
@@ -147,6 +160,12 @@ Parsed ParseArguments(const QStringList& arguments) {
 
   Parsed parsed;
   parsed.listArchive = parser.isSet("list-archive");
+  const int actions = int(parser.isSet("follow")) + int(parser.isSet("unfollow")) + int(parser.isSet("followed")) +
+                      int(parsed.listArchive);
+  if (actions > 1) ArgumentError("--follow, --unfollow, --followed and --list-archive go alone");
+  if (parser.isSet("follow")) parsed.following = Parsed::Following::Follow;
+  if (parser.isSet("unfollow")) parsed.following = Parsed::Following::Unfollow;
+  if (parser.isSet("followed")) parsed.following = Parsed::Following::List;
   parsed.notify = parser.isSet("notify");
   parsed.settings.writeNfo = parser.isSet("write-nfo");
   parsed.console.json = parser.isSet("json");
@@ -157,7 +176,8 @@ Parsed ParseArguments(const QStringList& arguments) {
     if (!day.isValid() || day.year() < 100) ArgumentError("--since wants a date as YYYY-MM-DD");
     parsed.console.since = CalendarToDateTime(day.year(), day.month(), day.day());
   }
-  parsed.runDirectory = parser.isSet("dir") ? ToPath(parser.value("dir")) : std::filesystem::current_path();
+  parsed.dirGiven = parser.isSet("dir");
+  parsed.runDirectory = parsed.dirGiven ? ToPath(parser.value("dir")) : std::filesystem::current_path();
   if (parsed.runDirectory.empty()) ArgumentError("--dir wants a folder");
   if (parser.isSet("stop-at-saved")) {
     bool number = false;
@@ -195,6 +215,11 @@ Parsed ParseArguments(const QStringList& arguments) {
   }
   parsed.settings.serviceUrl = ServiceUrl(parser);
   parsed.settings.runDirectory = parsed.runDirectory;
+  if (parsed.following == Parsed::Following::List) {
+    if (!parser.positionalArguments().isEmpty() || parser.isSet("batch-file"))
+      ArgumentError("--followed takes no USER_ID");
+    return parsed;
+  }
   // Last: a batch file on standard input is read only for a command line that is otherwise good.
   parsed.userIds = UserIds(parser);
   return parsed;
@@ -209,6 +234,20 @@ int main(int argc, char** argv) {
   cli::InitTerminal();
 
   const Parsed parsed = ParseArguments(QCoreApplication::arguments());
+  if (parsed.following != Parsed::Following::None) {
+    // The window's own file, by the window's own rule: beside a portable copy, else the user's.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString installedFolder = QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER);
+    std::unique_ptr<QSettings> store = OpenSettingsStore(programFolder, installedFolder);
+    if (parsed.following != Parsed::Following::List) {
+      return cli::ChangeFollowed(*store, parsed.userIds, parsed.following == Parsed::Following::Follow, stdout);
+    }
+    // Where the window (and a check of the followed profiles) saves, unless --dir says otherwise.
+    const std::filesystem::path runDirectory =
+        parsed.dirGiven ? parsed.runDirectory
+                        : ReadAppSettings(*store).RunDirectory(ChooseRunDirectory(programFolder, installedFolder));
+    return cli::PrintFollowed(*store, runDirectory, parsed.console.json, stdout);
+  }
   const bool several = parsed.userIds.size() > 1;
   if (parsed.listArchive) {
     for (const Text& userId : parsed.userIds) {

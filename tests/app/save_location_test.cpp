@@ -1,4 +1,4 @@
-#include "app/save_location.h"
+#include "settings/save_location.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -44,28 +44,28 @@ TEST(SaveLocation, BesideAPortableCopyElseInTheUsersVideos) {
   fs::path videos = fs::path(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString());
   EXPECT_EQ(videos, home.path() / "Videos");
 
-  EXPECT_EQ(app::ChooseRunDirectory(Q(program.path()), Q(installed.path())), program.path())
+  EXPECT_EQ(ChooseRunDirectory(Q(program.path()), Q(installed.path())), program.path())
       << "a copy of its own: portable use";
   EXPECT_TRUE(fs::is_empty(program.path())) << "the check leaves nothing behind";
   EXPECT_FALSE(fs::exists(videos));
 
   // Run from the folder it was installed to, it never writes beside itself,
   // though that folder can be written (as root can write /usr/bin).
-  EXPECT_EQ(app::ChooseRunDirectory(Q(installed.path()), Q(installed.path())), videos);
+  EXPECT_EQ(ChooseRunDirectory(Q(installed.path()), Q(installed.path())), videos);
   EXPECT_TRUE(fs::is_directory(videos)) << "created when missing";
   EXPECT_TRUE(fs::is_empty(installed.path()));
   // However the install folder is spelt: /bin is a link to /usr/bin on Debian.
   fs::create_directory_symlink(installed.path(), program.path() / "bin");
-  EXPECT_EQ(app::ChooseRunDirectory(Q(program.path() / "bin"), Q(installed.path())), videos);
+  EXPECT_EQ(ChooseRunDirectory(Q(program.path() / "bin"), Q(installed.path())), videos);
 
   // A folder nobody can write in: here one below a plain file, which root cannot write in either.
   std::ofstream(program.path() / "file") << "x";
-  EXPECT_EQ(app::ChooseRunDirectory(Q(program.path() / "file" / "bin"), Q(installed.path())), videos);
+  EXPECT_EQ(ChooseRunDirectory(Q(program.path() / "file" / "bin"), Q(installed.path())), videos);
   if (geteuid() != 0) {  // rights bind everyone but root
     fs::path readOnly = program.path() / "readonly";
     fs::create_directory(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(app::ChooseRunDirectory(Q(readOnly), Q(installed.path())), videos);
+    EXPECT_EQ(ChooseRunDirectory(Q(readOnly), Q(installed.path())), videos);
     fs::permissions(readOnly, fs::perms::owner_all);
   }
 }

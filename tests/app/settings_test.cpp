@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 #include "app/settings_dialog.h"
 #include "support/folder_names.h"
 #include "window_fixture.h"
@@ -29,7 +29,7 @@ QString Path(const fs::path& path) { return QString::fromStdString(path.string()
 TEST(AppSettingsTest, ValuesRoundTripAndWhatCannotBeReadIsItsDefault) {
   TempFolder folder;
   const QString file = Path(folder.path() / "vidlark.ini");
-  app::AppSettings chosen;
+  AppSettings chosen;
   chosen.saveFolder = folder.path() / "videos";
   chosen.parallelDownloads = 7;
   chosen.rateLimitKiB = 512;
@@ -38,10 +38,10 @@ TEST(AppSettingsTest, ValuesRoundTripAndWhatCannotBeReadIsItsDefault) {
   chosen.writeNfo = true;
   {
     QSettings store(file, QSettings::IniFormat);
-    app::WriteAppSettings(store, chosen);
+    WriteAppSettings(store, chosen);
   }
   QSettings reread(file, QSettings::IniFormat);
-  EXPECT_EQ(app::ReadAppSettings(reread), chosen);
+  EXPECT_EQ(ReadAppSettings(reread), chosen);
 
   // Edited by hand, or damaged: each value that cannot be read is its default alone.
   const std::pair<const char*, const char*> broken[] = {
@@ -54,18 +54,18 @@ TEST(AppSettingsTest, ValuesRoundTripAndWhatCannotBeReadIsItsDefault) {
       {"proxy/kind", "sometimes"},
       {"sidecars/writeNfo", "yes please"},
   };
-  const app::AppSettings defaults;
+  const AppSettings defaults;
   for (const auto& [key, value] : broken) {
     std::ofstream(folder.path() / "broken.ini")
         << "[" << std::string(key).substr(0, std::string(key).find('/')) << "]\n"
         << std::string(key).substr(std::string(key).find('/') + 1) << "=" << value << "\n";
     QSettings store(Path(folder.path() / "broken.ini"), QSettings::IniFormat);
-    EXPECT_EQ(app::ReadAppSettings(store), defaults) << key << "=" << value;
+    EXPECT_EQ(ReadAppSettings(store), defaults) << key << "=" << value;
   }
   // A proxy URL that is none leaves the system's.
   std::ofstream(folder.path() / "proxy.ini") << "[proxy]\nkind=url\nurl=ftp://nowhere\n";
   QSettings proxy(Path(folder.path() / "proxy.ini"), QSettings::IniFormat);
-  EXPECT_EQ(app::ReadAppSettings(proxy).proxy.kind, ProxyChoice::Kind::System);
+  EXPECT_EQ(ReadAppSettings(proxy).proxy.kind, ProxyChoice::Kind::System);
 }
 
 TEST(AppSettingsTest, APortableCopyKeepsItsSettingsBesideItself) {
@@ -73,9 +73,9 @@ TEST(AppSettingsTest, APortableCopyKeepsItsSettingsBesideItself) {
   TempFolder installed;
   TempFolder config;
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Path(config.path()));
-  std::unique_ptr<QSettings> portable = app::OpenSettingsStore(Path(program.path()), Path(installed.path()));
+  std::unique_ptr<QSettings> portable = OpenSettingsStore(Path(program.path()), Path(installed.path()));
   EXPECT_EQ(portable->fileName(), Path(program.path() / "vidlark.ini"));
-  std::unique_ptr<QSettings> installedCopy = app::OpenSettingsStore(Path(installed.path()), Path(installed.path()));
+  std::unique_ptr<QSettings> installedCopy = OpenSettingsStore(Path(installed.path()), Path(installed.path()));
   EXPECT_EQ(installedCopy->fileName(), Path(config.path() / "vidlark" / "vidlark.ini"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(SettingsTest, WhatIsChosenIsKeptAndTheNextJobSavesThere) {
   PressOk(dialog);
   ASSERT_TRUE(WaitUntil([this] { return Dialog() == nullptr; }));
 
-  app::AppSettings kept = app::ReadAppSettings(*store);
+  AppSettings kept = ReadAppSettings(*store);
   EXPECT_EQ(kept.saveFolder, elsewhere.path());
   EXPECT_EQ(kept.parallelDownloads, 2);
   EXPECT_EQ(kept.rateLimitKiB, 4096);
@@ -162,7 +162,7 @@ TEST_F(SettingsTest, WhatIsChosenIsKeptAndTheNextJobSavesThere) {
   In<QPushButton>(dialog, "defaultFolder")->click();
   EXPECT_EQ(In<QLineEdit>(dialog, "saveFolder")->text(), Path(program.path()));
   PressOk(dialog);
-  EXPECT_TRUE(app::ReadAppSettings(*store).saveFolder.empty());
+  EXPECT_TRUE(ReadAppSettings(*store).saveFolder.empty());
 }
 
 TEST_F(SettingsTest, AProxyUrlIsCheckedAndItsPasswordNeverShownAgain) {
@@ -180,7 +180,7 @@ TEST_F(SettingsTest, AProxyUrlIsCheckedAndItsPasswordNeverShownAgain) {
   url->setText("http://me:secret@127.0.0.1:3128");
   PressOk(dialog);
   ASSERT_TRUE(WaitUntil([this] { return Dialog() == nullptr; }));
-  EXPECT_EQ(app::ReadAppSettings(*store).proxy.url, "http://me:secret@127.0.0.1:3128") << "as typed";
+  EXPECT_EQ(ReadAppSettings(*store).proxy.url, "http://me:secret@127.0.0.1:3128") << "as typed";
 
   // Shown again without the password; left as shown, the stored one stands.
   dialog = OpenDialog();
@@ -189,7 +189,7 @@ TEST_F(SettingsTest, AProxyUrlIsCheckedAndItsPasswordNeverShownAgain) {
   EXPECT_NE(In<QLineEdit>(dialog, "proxyUrl")->text().indexOf("127.0.0.1:3128"), -1);
   PressOk(dialog);
   ASSERT_TRUE(WaitUntil([this] { return Dialog() == nullptr; }));
-  EXPECT_EQ(app::ReadAppSettings(*store).proxy.url, "http://me:secret@127.0.0.1:3128");
+  EXPECT_EQ(ReadAppSettings(*store).proxy.url, "http://me:secret@127.0.0.1:3128");
 }
 
 TEST_F(SettingsTest, WhileAJobRunsTheDialogOnlyShowsTheValues) {

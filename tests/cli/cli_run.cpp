@@ -7,8 +7,10 @@
 
 namespace vidlark::testing {
 
-void StartCli(QProcess& process, const QStringList& arguments, const std::filesystem::path& workingFolder,
-              const QStringList& extraEnvironment) {
+namespace {
+
+void Start(QProcess& process, const QString& program, const QStringList& arguments,
+           const std::filesystem::path& workingFolder, const QStringList& extraEnvironment) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("LC_ALL", "C.UTF-8");
   environment.remove("VIDLARK_SERVICE_URL");
@@ -16,8 +18,28 @@ void StartCli(QProcess& process, const QStringList& arguments, const std::filesy
   for (const QString& pair : extraEnvironment) environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
   process.setProcessEnvironment(environment);
   if (!workingFolder.empty()) process.setWorkingDirectory(PathArgument(workingFolder));
-  process.start(VIDLARK_CLI_PATH, arguments);
+  process.start(program, arguments);
   process.waitForStarted();
+}
+
+}  // namespace
+
+void StartCli(QProcess& process, const QStringList& arguments, const std::filesystem::path& workingFolder,
+              const QStringList& extraEnvironment) {
+  Start(process, VIDLARK_CLI_PATH, arguments, workingFolder, extraEnvironment);
+}
+
+std::filesystem::path CopyCliInto(const std::filesystem::path& folder) {
+  const std::filesystem::path copy = folder / "vidlark-cli";
+  std::filesystem::copy_file(VIDLARK_CLI_PATH, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+CliResult RunCliCopy(const std::filesystem::path& program, const QStringList& arguments,
+                     const QStringList& extraEnvironment) {
+  QProcess process;
+  Start(process, PathArgument(program), arguments, program.parent_path(), extraEnvironment);
+  return FinishCli(process);
 }
 
 CliResult FinishCli(QProcess& process, std::chrono::milliseconds timeout) {

@@ -24,6 +24,12 @@ void StartCli(QProcess& process, const QStringList& arguments, const std::filesy
 CliResult FinishCli(QProcess& process, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 CliResult RunCli(const QStringList& arguments, const std::filesystem::path& workingFolder = {},
                  const QStringList& extraEnvironment = {});
+// A copy of vidlark-cli in `folder`: a portable copy, which keeps its settings
+// file (vidlark.ini) beside itself. Returns the copy's path.
+std::filesystem::path CopyCliInto(const std::filesystem::path& folder);
+// Runs a copy made by CopyCliInto.
+CliResult RunCliCopy(const std::filesystem::path& program, const QStringList& arguments,
+                     const QStringList& extraEnvironment = {});
 
 QString PathArgument(const std::filesystem::path& path);
 

@@ -1,4 +1,4 @@
-#include "app/save_location.h"
+#include "settings/save_location.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include "job/save_folders.h"
 #include "util/qt_text.h"
 
-namespace vidlark::app {
+namespace vidlark {
 namespace {
 
 std::filesystem::path ToPath(const QString& folder) { return QStringToPath(QDir::toNativeSeparators(folder)); }
@@ -34,4 +34,4 @@ std::filesystem::path ChooseRunDirectory(const QString& programFolder, const QSt
   return ToPath(videos);
 }
 
-}  // namespace vidlark::app
+}  // namespace vidlark

@@ -9,7 +9,7 @@
 #include <QString>
 #include <filesystem>
 
-namespace vidlark::app {
+namespace vidlark {
 
 // Whether a file can be created in the folder (tried, not guessed from rights).
 bool CanWriteIn(const QString& folder);
@@ -25,4 +25,4 @@ bool IsPortableCopy(const QString& programFolder, const QString& installedFolder
 // below the result.
 std::filesystem::path ChooseRunDirectory(const QString& programFolder, const QString& installedFolder);
 
-}  // namespace vidlark::app
+}  // namespace vidlark

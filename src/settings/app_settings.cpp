@@ -1,13 +1,13 @@
-#include "app/app_settings.h"
+#include "settings/app_settings.h"
 
 #include <QDir>
 #include <QSettings>
 #include <cmath>
 
-#include "app/save_location.h"
+#include "settings/save_location.h"
 #include "util/qt_text.h"
 
-namespace vidlark::app {
+namespace vidlark {
 namespace {
 
 constexpr const char* kSaveFolder = "downloads/saveFolder";
@@ -82,4 +82,4 @@ std::unique_ptr<QSettings> OpenSettingsStore(const QString& programFolder, const
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "vidlark", "vidlark");
 }
 
-}  // namespace vidlark::app
+}  // namespace vidlark

@@ -14,7 +14,7 @@
 
 class QSettings;
 
-namespace vidlark::app {
+namespace vidlark {
 
 struct AppSettings {
   static constexpr int kMaxParallel = 16;
@@ -51,4 +51,4 @@ void ApplyToJob(const AppSettings& settings, const std::filesystem::path& defaul
 // vidlark.ini in the user's configuration folder (~/.config/vidlark).
 std::unique_ptr<QSettings> OpenSettingsStore(const QString& programFolder, const QString& installedFolder);
 
-}  // namespace vidlark::app
+}  // namespace vidlark

@@ -1,0 +1,66 @@
+#include "cli/following.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/terminal.h"
+#include "job/save_folders.h"
+#include "job/user_archive.h"
+#include "settings/followed_profiles.h"
+#include "util/code_page.h"
+#include "util/file_path.h"
+#include "util/qt_text.h"
+
+namespace vidlark::cli {
+namespace {
+
+// A file QSettings could not read whole would lose what it skipped if written back.
+bool Readable(QSettings& store, std::FILE* out) {
+  if (store.status() == QSettings::NoError) return true;
+  std::fprintf(out, "vidlark-cli: the settings file %s cannot be read; nothing was changed\n",
+               qPrintable(store.fileName()));
+  return false;
+}
+
+}  // namespace
+
+int ChangeFollowed(QSettings& store, const std::vector<Text>& userIds, bool follow, std::FILE* out) {
+  if (!Readable(store, stderr)) return 1;
+  std::vector<FollowedProfile> profiles = ReadFollowed(store);
+  const std::vector<bool> changed = follow ? Follow(profiles, userIds) : Unfollow(profiles, userIds);
+  WriteFollowed(store, profiles);
+  if (store.status() != QSettings::NoError) {
+    std::fprintf(stderr, "vidlark-cli: the settings file %s cannot be written\n", qPrintable(store.fileName()));
+    return 1;
+  }
+  for (size_t i = 0; i < userIds.size(); ++i) {
+    const char* done = follow ? (changed[i] ? "已关注：" : "已在关注中：") : (changed[i] ? "已取消关注：" : "未关注：");
+    std::fprintf(out, "%s\n", ToTerminalText(Local(done) + userIds[i]).c_str());
+  }
+  std::fflush(out);
+  return 0;
+}
+
+int PrintFollowed(QSettings& store, const std::filesystem::path& runDirectory, bool json, std::FILE* out) {
+  for (const FollowedProfile& profile : ReadFollowed(store)) {
+    const std::filesystem::path folder = UserFolder(runDirectory, profile.userId);
+    // Read without a request and without the folder's lock, as the catalogue is.
+    const std::size_t archived = ReadArchive(folder).size();
+    if (json) {
+      QJsonObject line{{"userId", ToQString(profile.userId)}, {"label", profile.label},
+                       {"folder", PathToQString(folder)},     {"archived", static_cast<double>(archived)},
+                       {"lastCheck", QJsonValue::Null},       {"lastWholePass", QJsonValue::Null}};
+      std::fprintf(out, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+      continue;
+    }
+    Text line = profile.userId;
+    if (!profile.label.isEmpty()) line += "  " + ToText(profile.label);
+    line += Local("  存档 ") + std::to_string(archived) +
+            Local(" 个  上次检查：未记录  上次完整检查：未记录  文件夹：") + PathText(folder);
+    std::fprintf(out, "%s\n", ToTerminalText(line).c_str());
+  }
+  std::fflush(out);
+  return 0;
+}
+
+}  // namespace vidlark::cli

@@ -1,5 +1,6 @@
 #include "cli/following.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -22,7 +23,52 @@ bool Readable(QSettings& store, std::FILE* out) {
   return false;
 }
 
+QJsonValue CheckJson(const std::optional<LastCheck>& check) {
+  if (!check) return QJsonValue::Null;
+  const char* outcome = !check->finished ? "failed" : check->saved > 0 ? "new" : check->gone > 0 ? "gone" : "none";
+  QJsonObject object{{"at", static_cast<double>(check->at)},
+                     {"outcome", outcome},
+                     {"saved", check->saved},
+                     {"failed", check->failed},
+                     {"gone", check->gone}};
+  if (!check->finished) object.insert("reason", check->reason);
+  return object;
+}
+
+Text When(std::int64_t at) { return ToText(QDateTime::fromSecsSinceEpoch(at).toString("yyyy-MM-dd HH:mm")); }
+
+Text CheckText(const std::optional<LastCheck>& check) {
+  if (!check) return Local("未记录");
+  Text text = When(check->at) + " ";
+  if (!check->finished) return text + Local("失败：") + ToText(check->reason);
+  if (check->saved == 0 && check->failed == 0 && check->gone == 0) return text + Local("无新视频");
+  return text + Local("新增 ") + std::to_string(check->saved) + Local(" 个，失败 ") + std::to_string(check->failed) +
+         Local(" 个，已从主页消失 ") + std::to_string(check->gone) + Local(" 个");
+}
+
 }  // namespace
+
+bool WholePassDue(const std::filesystem::path& userFolder, std::int64_t now) {
+  std::optional<std::int64_t> last = ReadArchive(userFolder).LastWholePass();
+  return !last || now - *last > kWholePassEvery;
+}
+
+LastCheck CheckOf(const ProfileEnd& end, std::int64_t at) {
+  LastCheck check;
+  check.at = at;
+  check.finished = end.outcome == JobOutcome::Finished;
+  if (end.summary) {
+    check.saved = end.summary->savedNow;
+    check.failed = end.summary->failed;
+  }
+  check.gone = end.newlyGone;
+  if (!check.finished) {
+    Text reason = end.message;
+    if (end.summary && end.summary->endReason) reason += Local("：") + ReasonText(end.summary->endReason);
+    check.reason = ToQString(reason);
+  }
+  return check;
+}
 
 int ChangeFollowed(QSettings& store, const std::vector<Text>& userIds, bool follow, std::FILE* out) {
   if (!Readable(store, stderr)) return 1;
@@ -45,18 +91,24 @@ int PrintFollowed(QSettings& store, const std::filesystem::path& runDirectory, b
   for (const FollowedProfile& profile : ReadFollowed(store)) {
     const std::filesystem::path folder = UserFolder(runDirectory, profile.userId);
     // Read without a request and without the folder's lock, as the catalogue is.
-    const std::size_t archived = ReadArchive(folder).size();
+    const ArchiveIndex archive = ReadArchive(folder);
+    const std::size_t archived = archive.size();
+    const std::optional<std::int64_t> wholePass = archive.LastWholePass();
     if (json) {
-      QJsonObject line{{"userId", ToQString(profile.userId)}, {"label", profile.label},
-                       {"folder", PathToQString(folder)},     {"archived", static_cast<double>(archived)},
-                       {"lastCheck", QJsonValue::Null},       {"lastWholePass", QJsonValue::Null}};
+      QJsonObject line{{"userId", ToQString(profile.userId)},
+                       {"label", profile.label},
+                       {"folder", PathToQString(folder)},
+                       {"archived", static_cast<double>(archived)},
+                       {"lastCheck", CheckJson(profile.lastCheck)},
+                       {"lastWholePass", wholePass ? QJsonValue(static_cast<double>(*wholePass)) : QJsonValue()}};
       std::fprintf(out, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
       continue;
     }
     Text line = profile.userId;
     if (!profile.label.isEmpty()) line += "  " + ToText(profile.label);
-    line += Local("  存档 ") + std::to_string(archived) +
-            Local(" 个  上次检查：未记录  上次完整检查：未记录  文件夹：") + PathText(folder);
+    line += Local("  存档 ") + std::to_string(archived) + Local(" 个  上次检查：") + CheckText(profile.lastCheck) +
+            Local("  上次完整检查：") + (wholePass ? When(*wholePass) : Local("未记录")) + Local("  文件夹：") +
+            PathText(folder);
     std::fprintf(out, "%s\n", ToTerminalText(line).c_str());
   }
   std::fflush(out);

@@ -5,9 +5,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QUrl>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <set>
 
@@ -22,6 +24,7 @@
 #include "job/user_id.h"
 #include "net/proxy.h"
 #include "settings/app_settings.h"
+#include "settings/followed_profiles.h"
 #include "settings/save_location.h"
 #include "util/code_page.h"
 #include "util/qt_text.h"
@@ -59,7 +62,15 @@ struct Parsed {
   JobSettings settings;                // of every profile, but for its user ID
   std::filesystem::path runDirectory;  // --dir
   bool dirGiven = false;               // --dir was given
-  std::vector<Text> userIds;           // checked, each once, in the order given
+  // The options given, which win over the window's settings in a check of the followed profiles.
+  bool jobsGiven = false;
+  bool rateGiven = false;
+  bool gapGiven = false;
+  bool proxyGiven = false;
+  bool stopGiven = false;
+  bool checkFollowed = false;  // --check-followed
+  bool full = false;           // --full
+  std::vector<Text> userIds;   // checked, each once, in the order given
   bool listArchive = false;
   bool notify = false;
   // --follow, --unfollow or --followed: the list in the settings file, no job.
@@ -150,6 +161,12 @@ Parsed ParseArguments(const QStringList& arguments) {
   parser.addOption({"followed",
                     "Print the followed profiles: ID, label, folder, archived videos, last check and last "
                     "whole pass (with --json one object a profile), and do nothing else."});
+  parser.addOption({"check-followed",
+                    "Run every followed profile in turn, with the window's settings from the settings file "
+                    "(save folder, downloads at once, rate cap, page gap, proxy, .nfo); options given here win. "
+                    "A quick check stops after 3 videos in a row already saved; a profile whose last whole "
+                    "pass is more than 7 days old (or never was) is listed whole, which notices deleted videos."});
+  parser.addOption({"full", "With --check-followed: list every followed profile whole."});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.", "USER_ID...");
@@ -160,9 +177,17 @@ Parsed ParseArguments(const QStringList& arguments) {
 
   Parsed parsed;
   parsed.listArchive = parser.isSet("list-archive");
+  parsed.checkFollowed = parser.isSet("check-followed");
+  parsed.full = parser.isSet("full");
+  if (parsed.full && !parsed.checkFollowed) ArgumentError("--full goes with --check-followed");
   const int actions = int(parser.isSet("follow")) + int(parser.isSet("unfollow")) + int(parser.isSet("followed")) +
-                      int(parsed.listArchive);
-  if (actions > 1) ArgumentError("--follow, --unfollow, --followed and --list-archive go alone");
+                      int(parsed.listArchive) + int(parsed.checkFollowed);
+  if (actions > 1) ArgumentError("--follow, --unfollow, --followed, --check-followed and --list-archive go alone");
+  parsed.jobsGiven = parser.isSet("jobs");
+  parsed.rateGiven = parser.isSet("limit-rate");
+  parsed.gapGiven = parser.isSet("sleep-requests");
+  parsed.proxyGiven = parser.isSet("proxy");
+  parsed.stopGiven = parser.isSet("stop-at-saved");
   if (parser.isSet("follow")) parsed.following = Parsed::Following::Follow;
   if (parser.isSet("unfollow")) parsed.following = Parsed::Following::Unfollow;
   if (parser.isSet("followed")) parsed.following = Parsed::Following::List;
@@ -215,14 +240,83 @@ Parsed ParseArguments(const QStringList& arguments) {
   }
   parsed.settings.serviceUrl = ServiceUrl(parser);
   parsed.settings.runDirectory = parsed.runDirectory;
-  if (parsed.following == Parsed::Following::List) {
-    if (!parser.positionalArguments().isEmpty() || parser.isSet("batch-file"))
-      ArgumentError("--followed takes no USER_ID");
+  if (parsed.following == Parsed::Following::List || parsed.checkFollowed) {
+    if (!parser.positionalArguments().isEmpty() || parser.isSet("batch-file")) {
+      ArgumentError(QString(parsed.checkFollowed ? "--check-followed" : "--followed") + " takes no USER_ID");
+    }
     return parsed;
   }
   // Last: a batch file on standard input is read only for a command line that is otherwise good.
   parsed.userIds = UserIds(parser);
   return parsed;
+}
+
+// Runs the profiles in turn, each with the settings `settingsFor` makes for
+// it: their jobs, rows and ends, then the total of several; `ended` learns
+// how each ended. The worst status of them all.
+int RunProfiles(const Parsed& parsed, const std::vector<Text>& userIds,
+                const std::function<JobSettings(const Text&)>& settingsFor,
+                const std::function<void(const Text&, const cli::ProfileEnd&)>& ended) {
+  const bool several = userIds.size() > 1;
+  cli::InstallStopSignals();
+  int status = 0;
+  cli::ProfileTotal total;
+  for (const Text& userId : userIds) {
+    // A stop between two profiles starts no further one.
+    if (int signal = cli::PendingStopSignal(); signal != 0) {
+      std::fprintf(stderr, "vidlark-cli: interrupted\n");
+      return 128 + signal;
+    }
+    if (several && !parsed.console.json) {
+      std::printf("%s\n", cli::ToTerminalText(Local("—— 用户ID ") + userId + Local(" ——")).c_str());
+    }
+    cli::ConsoleOptions console = parsed.console;
+    console.userId = userId;
+    cli::ProfileEnd end = cli::RunProfile(console, settingsFor(userId), parsed.notify, stdout);
+    if (end.stopSignal != 0) {
+      std::fprintf(stderr, "vidlark-cli: interrupted\n");
+      return 128 + end.stopSignal;
+    }
+    ended(userId, end);
+    status = cli::WorseStatus(status, cli::ExitStatus(end));
+    total.Add(end);
+  }
+  if (several) total.Print(parsed.console.json, stdout);
+  return status;
+}
+
+// The followed profiles, checked with the window's settings from its file
+// (the options given win over them): a quick check of each, or a whole pass
+// where the last is more than a week old, never was, or --full asks for one.
+int CheckFollowed(const Parsed& parsed, QSettings& store, const std::filesystem::path& defaultRunDirectory) {
+  const AppSettings chosen = ReadAppSettings(store);
+  JobSettings base = parsed.settings;
+  ApplyToJob(chosen, defaultRunDirectory, base);
+  if (parsed.dirGiven) base.runDirectory = parsed.runDirectory;
+  if (parsed.jobsGiven) base.parallelDownloads = parsed.settings.parallelDownloads;
+  if (parsed.rateGiven) base.rateLimit = parsed.settings.rateLimit;
+  if (parsed.gapGiven) base.pageGap = parsed.settings.pageGap;
+  base.writeNfo = base.writeNfo || parsed.settings.writeNfo;
+  if (!parsed.proxyGiven && chosen.proxy.kind != ProxyChoice::Kind::System) SetProxyChoice(chosen.proxy);
+  std::vector<Text> userIds;
+  for (const FollowedProfile& profile : ReadFollowed(store)) userIds.push_back(profile.userId);
+  if (userIds.empty()) {
+    std::fprintf(stderr, "vidlark-cli: no profile is followed (vidlark-cli --follow USER_ID)\n");
+    return 0;
+  }
+  const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+  auto settingsFor = [&](const Text& userId) {
+    JobSettings settings = base;
+    settings.userId = userId;
+    const bool whole = parsed.full || cli::WholePassDue(UserFolder(base.runDirectory, userId), now);
+    settings.stopAtSaved = whole ? 0 : parsed.stopGiven ? parsed.settings.stopAtSaved : cli::kQuickCheckSaved;
+    return settings;
+  };
+  auto ended = [&](const Text& userId, const cli::ProfileEnd& end) {
+    if (end.outcome == JobOutcome::Cancelled) return;
+    RecordCheck(store, userId, cli::CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+  };
+  return RunProfiles(parsed, userIds, settingsFor, ended);
 }
 
 }  // namespace
@@ -234,52 +328,31 @@ int main(int argc, char** argv) {
   cli::InitTerminal();
 
   const Parsed parsed = ParseArguments(QCoreApplication::arguments());
-  if (parsed.following != Parsed::Following::None) {
+  if (parsed.following != Parsed::Following::None || parsed.checkFollowed) {
     // The window's own file, by the window's own rule: beside a portable copy, else the user's.
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString installedFolder = QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER);
     std::unique_ptr<QSettings> store = OpenSettingsStore(programFolder, installedFolder);
-    if (parsed.following != Parsed::Following::List) {
+    if (parsed.following == Parsed::Following::Follow || parsed.following == Parsed::Following::Unfollow) {
       return cli::ChangeFollowed(*store, parsed.userIds, parsed.following == Parsed::Following::Follow, stdout);
     }
+    const std::filesystem::path defaultRunDirectory = ChooseRunDirectory(programFolder, installedFolder);
+    if (parsed.checkFollowed) return CheckFollowed(parsed, *store, defaultRunDirectory);
     // Where the window (and a check of the followed profiles) saves, unless --dir says otherwise.
     const std::filesystem::path runDirectory =
-        parsed.dirGiven ? parsed.runDirectory
-                        : ReadAppSettings(*store).RunDirectory(ChooseRunDirectory(programFolder, installedFolder));
+        parsed.dirGiven ? parsed.runDirectory : ReadAppSettings(*store).RunDirectory(defaultRunDirectory);
     return cli::PrintFollowed(*store, runDirectory, parsed.console.json, stdout);
   }
-  const bool several = parsed.userIds.size() > 1;
   if (parsed.listArchive) {
     for (const Text& userId : parsed.userIds) {
       cli::PrintArchive(userId, UserFolder(parsed.runDirectory, userId), parsed.console.json, stdout);
     }
     return 0;
   }
-
-  cli::InstallStopSignals();
-  int status = 0;
-  cli::ProfileTotal total;
-  for (const Text& userId : parsed.userIds) {
-    // A stop between two profiles starts no further one.
-    if (int signal = cli::PendingStopSignal(); signal != 0) {
-      std::fprintf(stderr, "vidlark-cli: interrupted\n");
-      return 128 + signal;
-    }
-    if (several && !parsed.console.json) {
-      std::printf("%s\n", cli::ToTerminalText(Local("—— 用户ID ") + userId + Local(" ——")).c_str());
-    }
-    cli::ConsoleOptions console = parsed.console;
-    console.userId = userId;
+  auto settingsFor = [&](const Text& userId) {
     JobSettings settings = parsed.settings;
     settings.userId = userId;
-    cli::ProfileEnd end = cli::RunProfile(console, settings, parsed.notify, stdout);
-    if (end.stopSignal != 0) {
-      std::fprintf(stderr, "vidlark-cli: interrupted\n");
-      return 128 + end.stopSignal;
-    }
-    status = cli::WorseStatus(status, cli::ExitStatus(end));
-    total.Add(end);
-  }
-  if (several) total.Print(parsed.console.json, stdout);
-  return status;
+    return settings;
+  };
+  return RunProfiles(parsed, parsed.userIds, settingsFor, [](const Text&, const cli::ProfileEnd&) {});
 }

@@ -50,6 +50,8 @@ ProfileEnd RunProfile(const ConsoleOptions& console, const JobSettings& settings
   worker.join();
   window.Finish(end.outcome);
   end.summary = window.Summary();
+  end.message = window.Message();
+  end.newlyGone = window.NewlyGone();
   if (end.outcome == JobOutcome::Cancelled) end.stopSignal = PendingStopSignal();
 
   if (notify && WorthANotice(end, window.NewlyGone())) {

@@ -21,6 +21,8 @@ struct ProfileEnd {
   JobOutcome outcome = JobOutcome::Cancelled;
   std::optional<JobSummary> summary;  // none when the job did not take its folder
   int stopSignal = 0;                 // the signal that cancelled it, if one did
+  Text message;                       // the job's final message
+  std::int32_t newlyGone = 0;         // videos it found gone for the first time
 };
 
 // Runs the job of `settings.userId` on a thread of its own while this thread

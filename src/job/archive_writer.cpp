@@ -1,6 +1,7 @@
 #include "job/archive_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "job/file_sink.h"
 #include "util/file_path.h"
@@ -62,6 +63,21 @@ void ArchiveWriter::Record(const ArchivedVideo& video) {
   changed_.notify_all();
 }
 
+void ArchiveWriter::RecordWholePass(std::int64_t at) {
+  {
+    std::lock_guard lock(mutex_);
+    index_.NoteWholePass(at);
+    pendingWholePass_ = at;
+    ++recorded_;
+  }
+  changed_.notify_all();
+}
+
+std::optional<std::int64_t> ArchiveWriter::LastWholePass() const {
+  std::lock_guard lock(mutex_);
+  return index_.LastWholePass();
+}
+
 std::error_code ArchiveWriter::Flush() {
   std::unique_lock lock(mutex_);
   const std::uint64_t wanted = recorded_;
@@ -96,18 +112,19 @@ void ArchiveWriter::Serve() {
   auto lastBatch = std::chrono::steady_clock::now() - kBatchInterval;
   int failures = 0;
   for (;;) {
-    changed_.wait(lock, [this] { return !pending_.empty() || closing_; });
+    changed_.wait(lock, [this] { return !pending_.empty() || pendingWholePass_ || closing_; });
     // Gather a while after the last batch, unless the job is waiting for it.
     changed_.wait_until(lock, lastBatch + kBatchInterval, [this] { return closing_ || flushWanted_ > durable_; });
-    if (pending_.empty()) return;  // closing, and nothing left
+    if (pending_.empty() && !pendingWholePass_) return;  // closing, and nothing left
     // Whatever came in while the last batch was flushing goes in this one.
     std::vector<ArchivedVideo> batch;
     batch.swap(pending_);
+    const std::optional<std::int64_t> wholePass = std::exchange(pendingWholePass_, std::nullopt);
     const std::uint64_t covered = recorded_;
     lock.unlock();
     // The names first: a line never speaks of a name the disk may not hold.
     std::error_code error = SyncFolder(folder_);
-    if (!error) error = file_.Append(batch);
+    if (!error) error = file_.Append(batch, wholePass);
     lock.lock();
     lastBatch = std::chrono::steady_clock::now();
     if (!error) {
@@ -120,6 +137,7 @@ void ArchiveWriter::Serve() {
     // Not durable: the batch goes back before what came since, in order, and is tried again.
     ++failedTries_;
     pending_.insert(pending_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    if (!pendingWholePass_) pendingWholePass_ = wholePass;
     if (++failures < kTries && WaitBeforeRetry(lock, failures)) continue;
     // Failed for good, or closing after a failure: nobody waits for the disk any more.
     failure_ = error;

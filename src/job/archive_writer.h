@@ -54,6 +54,11 @@ class ArchiveWriter {
   // The video's file has its final name: known from now on, durable after the
   // next batch.
   void Record(const ArchivedVideo& video);
+  // The whole profile was listed `at` (Unix seconds): known from now on,
+  // durable with the next batch.
+  void RecordWholePass(std::int64_t at);
+  // When the profile was last listed whole, as far as the archive knows.
+  std::optional<std::int64_t> LastWholePass() const;
   // Returns once everything recorded so far is on the disk (the names and the
   // lines): no error. Or the error with which the archive failed for good:
   // then what was recorded since its last durable batch is not on the disk.
@@ -76,6 +81,7 @@ class ArchiveWriter {
   std::condition_variable changed_;
   ArchiveIndex index_;  // under `mutex_`
   std::vector<ArchivedVideo> pending_;
+  std::optional<std::int64_t> pendingWholePass_;
   std::uint64_t recorded_ = 0;  // videos recorded, in all
   std::uint64_t durable_ = 0;   // of those, how many are on the disk
   std::uint64_t batches_ = 0;

@@ -325,6 +325,8 @@ void DownloadJob::NoteGone() {
     window_.ShowGone(video);
   }
   tally_.SetGone(gone);
+  // What a later quick check goes by: gone videos are noticed only by a whole pass.
+  folder_->Archive().RecordWholePass(now);
 }
 
 JobOutcome DownloadWorker(JobWindow& window, const JobSettings& settings) {

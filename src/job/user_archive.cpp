@@ -60,7 +60,23 @@ std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line) {
   return video;
 }
 
+std::optional<std::int64_t> ReadWholePassLine(std::string_view line) {
+  QJsonParseError error;
+  QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size())), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonValue at = document.object().value("wholePass");
+  if (!at.isDouble() || !(at.toDouble() >= 0 && at.toDouble() < 9.0e15)) return std::nullopt;
+  return static_cast<std::int64_t>(at.toDouble());
+}
+
 namespace {
+
+std::string WholePassLine(std::int64_t at) {
+  QJsonObject object{{"wholePass", static_cast<double>(at)}};
+  QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  return std::string(json.constData(), static_cast<size_t>(json.size())) + "\n";
+}
 
 std::string WriteLine(const ArchivedVideo& video) {
   QJsonObject object{{"id", ToQString(video.id)},
@@ -85,7 +101,11 @@ ArchiveFile::ArchiveFile(const std::filesystem::path& folder, ArchiveIndex& inde
   char chunk[64 * 1024];
   auto take = [&] {
     if (!overlong) {
-      if (std::optional<ArchivedVideo> video = ReadArchiveLine(line)) index.Learn(std::move(*video));
+      if (std::optional<ArchivedVideo> video = ReadArchiveLine(line)) {
+        index.Learn(std::move(*video));
+      } else if (std::optional<std::int64_t> pass = ReadWholePassLine(line)) {
+        index.NoteWholePass(*pass);
+      }
     }
     ++lines_;
     line.clear();
@@ -124,6 +144,8 @@ const Text* ArchiveIndex::OwnerOf(const std::string& file) const {
   return found == owners_.end() ? nullptr : &found->second;
 }
 
+void ArchiveIndex::NoteWholePass(std::int64_t at) { lastWholePass_ = std::max(lastWholePass_.value_or(at), at); }
+
 void ArchiveIndex::Learn(ArchivedVideo video) {
   if (video.id.empty() || !IsPlainFileName(video.file)) return;
   // A name the video has left is no longer its.
@@ -136,7 +158,7 @@ void ArchiveIndex::Learn(ArchivedVideo video) {
   videos_[id] = std::move(video);
 }
 
-std::error_code ArchiveFile::Append(const std::vector<ArchivedVideo>& videos) {
+std::error_code ArchiveFile::Append(const std::vector<ArchivedVideo>& videos, std::optional<std::int64_t> wholePass) {
   if (path_.empty()) return std::make_error_code(std::errc::bad_file_descriptor);
   // A line cut short by a crash (or a failed append) gets its end, so that it spoils no other.
   std::string bytes = endsWithNewline_ ? "" : "\n";
@@ -144,6 +166,10 @@ std::error_code ArchiveFile::Append(const std::vector<ArchivedVideo>& videos) {
   for (const ArchivedVideo& video : videos) {
     if (video.id.empty() || !IsPlainFileName(video.file)) continue;
     bytes += WriteLine(video);
+    ++lines;
+  }
+  if (wholePass) {
+    bytes += WholePassLine(*wholePass);
     ++lines;
   }
   if (lines == 0) return {};
@@ -161,6 +187,7 @@ void ArchiveFile::CompactIfWorthIt(const ArchiveIndex& index) {
   if (path_.empty() || lines_ <= 2 * index.size() + 64) return;
   std::string bytes;
   for (const auto& [id, video] : index.Videos()) bytes += WriteLine(video);
+  if (index.LastWholePass()) bytes += WholePassLine(*index.LastWholePass());
   if (ReplaceFileAtomically(path_, bytes)) {
     lines_ = index.size();
     endsWithNewline_ = true;

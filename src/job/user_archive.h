@@ -32,6 +32,9 @@ struct ArchivedVideo {
 
 // One line of the archive; nothing for a damaged line or one of another form.
 std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line);
+// A line that says when a listing of the whole profile ended (Unix seconds):
+// {"wholePass": seconds}. Nothing for any other line.
+std::optional<std::int64_t> ReadWholePassLine(std::string_view line);
 
 // What an archive knows: every video by id, and which id each file name
 // belongs to. No lock of its own: its owner guards it.
@@ -46,8 +49,14 @@ class ArchiveIndex {
   // Knows the video from now on; the latest of an id wins. A video without
   // an id or with a name that is not a plain file name is not taken.
   void Learn(ArchivedVideo video);
+  // When the profile was last listed whole (the only listing that can tell
+  // which videos are gone), in Unix seconds; none when never, as far as
+  // the archive knows. The latest wins.
+  std::optional<std::int64_t> LastWholePass() const { return lastWholePass_; }
+  void NoteWholePass(std::int64_t at);
 
  private:
+  std::optional<std::int64_t> lastWholePass_;
   std::map<Text, ArchivedVideo> videos_;
   std::map<std::string, Text> owners_;
 };
@@ -67,10 +76,10 @@ class ArchiveFile {
   // archive; a damaged or unknown line is skipped; the latest line of an id wins.
   ArchiveFile(const std::filesystem::path& folder, ArchiveIndex& index);
 
-  // Appends the lines of the videos with one flush to the disk; the
-  // platform's error when they could not all be made durable (a later append
-  // then begins on a line of its own).
-  std::error_code Append(const std::vector<ArchivedVideo>& videos);
+  // Appends the lines of the videos, and of a whole pass when there is one,
+  // with one flush to the disk; the platform's error when they could not all
+  // be made durable (a later append then begins on a line of its own).
+  std::error_code Append(const std::vector<ArchivedVideo>& videos, std::optional<std::int64_t> wholePass = {});
   // Rewrites the file with one line per video of `index` (read from it), all
   // at once, when superseded or damaged lines make up most of it.
   void CompactIfWorthIt(const ArchiveIndex& index);

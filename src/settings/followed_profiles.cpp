@@ -12,10 +12,37 @@ namespace {
 constexpr const char* kGroup = "followed";
 constexpr const char* kId = "id";
 constexpr const char* kLabel = "label";
+constexpr const char* kCheckAt = "lastCheckAt";
+constexpr const char* kCheckFinished = "lastCheckFinished";
+constexpr const char* kCheckSaved = "lastCheckSaved";
+constexpr const char* kCheckFailed = "lastCheckFailed";
+constexpr const char* kCheckGone = "lastCheckGone";
+constexpr const char* kCheckReason = "lastCheckReason";
 // Labels are a name for a profile, not a text: a line, and not a long one.
 constexpr qsizetype kMaxLabel = 200;
 // As many entries as anyone follows, and then some: a damaged size is no loop of a billion.
 constexpr int kMaxEntries = 100000;
+
+// A count the file holds, else 0.
+std::int32_t Count(const QSettings& store, const char* key) {
+  bool number = false;
+  const int value = store.value(key).toString().toInt(&number);
+  return number && value >= 0 ? value : 0;
+}
+
+std::optional<LastCheck> ReadCheck(const QSettings& store) {
+  bool number = false;
+  const qlonglong at = store.value(kCheckAt).toString().toLongLong(&number);
+  if (!number || at <= 0) return std::nullopt;
+  LastCheck check;
+  check.at = at;
+  check.finished = store.value(kCheckFinished).toString() == "true";
+  check.saved = Count(store, kCheckSaved);
+  check.failed = Count(store, kCheckFailed);
+  check.gone = Count(store, kCheckGone);
+  check.reason = store.value(kCheckReason).toString().left(1000);
+  return check;
+}
 
 bool IsFollowed(const std::vector<FollowedProfile>& profiles, const Text& userId) {
   return std::any_of(profiles.begin(), profiles.end(),
@@ -32,7 +59,7 @@ std::vector<FollowedProfile> ReadFollowed(QSettings& store) {
     std::optional<Text> id = CheckedUserId(ToText(store.value(kId).toString()));
     if (!id || IsFollowed(profiles, *id)) continue;
     QString label = store.value(kLabel).toString().simplified().left(kMaxLabel);
-    profiles.push_back(FollowedProfile{*id, label});
+    profiles.push_back(FollowedProfile{*id, label, ReadCheck(store)});
   }
   store.endArray();
   return profiles;
@@ -44,7 +71,16 @@ void WriteFollowed(QSettings& store, const std::vector<FollowedProfile>& profile
   for (int i = 0; i < static_cast<int>(profiles.size()); ++i) {
     store.setArrayIndex(i);
     store.setValue(kId, ToQString(profiles[static_cast<size_t>(i)].userId));
-    store.setValue(kLabel, profiles[static_cast<size_t>(i)].label);
+    const FollowedProfile& profile = profiles[static_cast<size_t>(i)];
+    store.setValue(kLabel, profile.label);
+    if (const std::optional<LastCheck>& check = profile.lastCheck) {
+      store.setValue(kCheckAt, static_cast<qlonglong>(check->at));
+      store.setValue(kCheckFinished, check->finished);
+      store.setValue(kCheckSaved, check->saved);
+      store.setValue(kCheckFailed, check->failed);
+      store.setValue(kCheckGone, check->gone);
+      store.setValue(kCheckReason, check->reason);
+    }
   }
   store.endArray();
   store.sync();
@@ -54,7 +90,7 @@ std::vector<bool> Follow(std::vector<FollowedProfile>& profiles, const std::vect
   std::vector<bool> added;
   for (const Text& id : userIds) {
     added.push_back(!IsFollowed(profiles, id));
-    if (added.back()) profiles.push_back(FollowedProfile{id, QString()});
+    if (added.back()) profiles.push_back(FollowedProfile{id, QString(), std::nullopt});
   }
   return added;
 }
@@ -68,6 +104,15 @@ std::vector<bool> Unfollow(std::vector<FollowedProfile>& profiles, const std::ve
     if (found != profiles.end()) profiles.erase(found);
   }
   return removed;
+}
+
+void RecordCheck(QSettings& store, const Text& userId, const LastCheck& check) {
+  std::vector<FollowedProfile> profiles = ReadFollowed(store);
+  auto found = std::find_if(profiles.begin(), profiles.end(),
+                            [&](const FollowedProfile& profile) { return profile.userId == userId; });
+  if (found == profiles.end()) return;
+  found->lastCheck = check;
+  WriteFollowed(store, profiles);
 }
 
 }  // namespace vidlark

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "util/text.h"
@@ -13,9 +15,22 @@ class QSettings;
 
 namespace vidlark {
 
+// How the last check of a followed profile went.
+struct LastCheck {
+  std::int64_t at = 0;    // when it ended, Unix seconds
+  bool finished = false;  // the job ended by itself ("下载完成"), else it failed or was refused
+  std::int32_t saved = 0;
+  std::int32_t failed = 0;
+  std::int32_t gone = 0;  // newly gone
+  QString reason;         // why the job failed: its message, and the reason below it
+
+  bool operator==(const LastCheck&) const = default;
+};
+
 struct FollowedProfile {
   Text userId;    // checked as every user ID is
   QString label;  // the user's own words for it; may be empty
+  std::optional<LastCheck> lastCheck;
 
   bool operator==(const FollowedProfile&) const = default;
 };
@@ -27,5 +42,8 @@ void WriteFollowed(QSettings& store, const std::vector<FollowedProfile>& profile
 std::vector<bool> Follow(std::vector<FollowedProfile>& profiles, const std::vector<Text>& userIds);
 // Removes the IDs; true for each ID that was followed.
 std::vector<bool> Unfollow(std::vector<FollowedProfile>& profiles, const std::vector<Text>& userIds);
+
+// Records the check of `userId` in the file, when it is still followed.
+void RecordCheck(QSettings& store, const Text& userId, const LastCheck& check);
 
 }  // namespace vidlark

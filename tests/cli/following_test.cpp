@@ -2,9 +2,11 @@
 // --followed against the settings file beside a portable copy, which the
 // window shares.
 #include <QSettings>
+#include <chrono>
 #include <fstream>
 
 #include "cli_fixture.h"
+#include "job/user_archive.h"
 
 namespace vidlark::testing {
 namespace {
@@ -113,6 +115,107 @@ TEST_F(FollowingTest, EntriesThatCannotBeReadAreLeftOutAlone) {
   std::ofstream(SettingsFile()) << "[followed]\n1\\id=123\nsize=2147483647\n";
   profiles = Followed();
   ASSERT_EQ(profiles.size(), 1u);
+}
+
+class CheckFollowedTest : public FollowingTest {
+ protected:
+  static FakeVideo Video(int n) {
+    return FakeVideo{"\"" + std::to_string(n) + "\"", "视频 " + std::to_string(n), std::to_string(1504681200 - n),
+                     "media-bytes-of-" + std::to_string(n)};
+  }
+  void SetVideos(int count) {
+    std::vector<FakeVideo> videos;
+    for (int n = 1; n <= count; ++n) videos.push_back(Video(n));
+    service.SetVideos(videos);
+  }
+  CliResult Check(const QStringList& extra = {}) {
+    return RunCliCopy(
+        program,
+        QStringList{"--check-followed", "--json", "--service", QString::fromStdString(service.base())} + extra);
+  }
+  size_t ListPagesSince(size_t before) const { return service.targets("/share/load_videos/").size() - before; }
+  fs::path UserFolder() const { return saves.path() / Utf8Path("视频保存") / "123"; }
+  // The archive as if its last whole pass had been `daysAgo` days ago.
+  void WholePassDaysAgo(int daysAgo) {
+    const fs::path archive = UserFolder() / ".vidlark-archive";
+    std::ifstream in(archive);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("\"wholePass\"") == std::string::npos) kept += line + "\n";
+    }
+    in.close();
+    const auto at = std::chrono::duration_cast<std::chrono::seconds>(
+                        std::chrono::system_clock::now().time_since_epoch() - std::chrono::hours(24 * daysAgo))
+                        .count();
+    std::ofstream(archive, std::ios::trunc) << kept << "{\"wholePass\":" << at << "}\n";
+  }
+  void SetUp() override {
+    FollowingTest::SetUp();
+    ASSERT_EQ(RunCliCopy(program, {"--follow", "123"}).exitCode, 0);
+    QSettings store(PathArgument(SettingsFile()), QSettings::IniFormat);
+    store.setValue("downloads/saveFolder", PathArgument(saves.path()));
+  }
+
+  FakeVidlarkService service;
+  TempFolder saves;
+};
+
+TEST_F(CheckFollowedTest, SavesWhereTheWindowSavesUnlessTheCommandLineSaysOtherwise) {
+  SetVideos(5);
+  CliResult checked = Check();
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  EXPECT_EQ(ReadArchive(UserFolder()).size(), 5u) << "the window's save folder, one archive per creator";
+  std::vector<QJsonObject> profiles = Followed();
+  ASSERT_EQ(profiles.size(), 1u);
+  QJsonObject last = profiles[0]["lastCheck"].toObject();
+  EXPECT_EQ(last["outcome"].toString(), "new");
+  EXPECT_EQ(last["saved"].toInt(), 5);
+  EXPECT_FALSE(profiles[0]["lastWholePass"].isNull()) << "the first check lists the whole profile";
+
+  TempFolder other;
+  EXPECT_EQ(Check({"--dir", PathArgument(other.path())}).exitCode, 0);
+  EXPECT_EQ(ReadArchive(other.path() / Utf8Path("视频保存") / "123").size(), 5u) << "--dir wins";
+}
+
+TEST_F(CheckFollowedTest, AWholePassComesWhenTheLastIsAWeekOldOrWhenAskedFor) {
+  SetVideos(30);  // two list pages
+  ASSERT_EQ(Check().exitCode, 0);
+  EXPECT_EQ(ReadArchive(UserFolder()).size(), 30u);
+  SetVideos(29);  // the oldest video is deleted
+
+  // A recent whole pass: a quick check, which stops after three saved videos and marks nothing.
+  size_t before = service.targets("/share/load_videos/").size();
+  ASSERT_EQ(Check().exitCode, 0);
+  EXPECT_EQ(ListPagesSince(before), 1u);
+  EXPECT_FALSE(ReadArchive(UserFolder()).Find("30")->goneSince);
+
+  // Eight days later: the whole profile, which notices the deleted video.
+  WholePassDaysAgo(8);
+  before = service.targets("/share/load_videos/").size();
+  ASSERT_EQ(Check().exitCode, 0);
+  EXPECT_EQ(ListPagesSince(before), 2u);
+  ArchiveIndex archive = ReadArchive(UserFolder());
+  EXPECT_TRUE(archive.Find("30")->goneSince);
+  ASSERT_TRUE(archive.LastWholePass());
+  QJsonObject last = Followed()[0]["lastCheck"].toObject();
+  EXPECT_EQ(last["outcome"].toString(), "gone");
+  EXPECT_EQ(last["gone"].toInt(), 1);
+
+  // --full: a whole pass however recent the last.
+  before = service.targets("/share/load_videos/").size();
+  ASSERT_EQ(Check({"--full"}).exitCode, 0);
+  EXPECT_EQ(ListPagesSince(before), 2u);
+  EXPECT_EQ(Followed()[0]["lastCheck"].toObject()["outcome"].toString(), "none");
+}
+
+TEST_F(CheckFollowedTest, AFailedCheckIsRecordedWithItsReason) {
+  service.SetVideos({});
+  CliResult checked = RunCliCopy(program, {"--check-followed", "--service", "http://127.0.0.1:1"});
+  EXPECT_EQ(checked.exitCode, 1);
+  QJsonObject last = Followed()[0]["lastCheck"].toObject();
+  EXPECT_EQ(last["outcome"].toString(), "failed");
+  EXPECT_NE(last["reason"].toString().toStdString().find("连接被拒绝"), std::string::npos)
+      << last["reason"].toString().toStdString();
 }
 
 }  // namespace

@@ -38,13 +38,14 @@ TEST(UserArchive, IsCompactedAllAtOnceWhenMostOfItIsSuperseded) {
                           std::nullopt};
       ASSERT_FALSE(file.Append({video}));
     }
-    ASSERT_FALSE(file.Append({ArchivedVideo{"8", "w.MP4", 5, 1504681201, "w", "t", std::nullopt}}));
+    ASSERT_FALSE(file.Append({ArchivedVideo{"8", "w.MP4", 5, 1504681201, "w", "t", std::nullopt}}, 1700000000));
+    ASSERT_FALSE(file.Append({}, 1600000000));
   }
-  EXPECT_EQ(LinesIn(folder.path()), 201);
+  EXPECT_EQ(LinesIn(folder.path()), 203);
   ArchiveIndex read;
   ArchiveFile file(folder.path(), read);
   file.CompactIfWorthIt(read);
-  EXPECT_EQ(LinesIn(folder.path()), 2) << "one line a video";
+  EXPECT_EQ(LinesIn(folder.path()), 3) << "one line a video, and the last whole pass";
   ArchiveIndex again = ReadArchive(folder.path());
   ASSERT_EQ(again.size(), 2u);
   ASSERT_NE(again.Find("7"), nullptr);
@@ -53,6 +54,7 @@ TEST(UserArchive, IsCompactedAllAtOnceWhenMostOfItIsSuperseded) {
   EXPECT_EQ(again.Find("7")->description, Local("描述"));
   EXPECT_EQ(again.OwnerOf("v0.MP4"), nullptr) << "a name the video left is no longer its";
   EXPECT_EQ(*again.OwnerOf("w.MP4"), "8");
+  EXPECT_EQ(again.LastWholePass(), std::optional<std::int64_t>(1700000000)) << "the latest pass, kept";
   EXPECT_FALSE(fs::exists(folder.path() / ".vidlark-archive.new"));
 }
 

@@ -70,6 +70,27 @@ LastCheck CheckOf(const ProfileEnd& end, std::int64_t at) {
   return check;
 }
 
+Text CheckNotice(const std::vector<ProfileEnd>& ends) {
+  std::int32_t saved = 0;
+  std::int32_t failed = 0;
+  std::int32_t gone = 0;
+  std::int32_t checksFailed = 0;
+  for (const ProfileEnd& end : ends) {
+    if (end.outcome == JobOutcome::Cancelled) continue;
+    if (end.outcome != JobOutcome::Finished) ++checksFailed;
+    if (end.summary) {
+      saved += end.summary->savedNow;
+      failed += end.summary->failed;
+    }
+    gone += end.newlyGone;
+  }
+  if (saved == 0 && failed == 0 && gone == 0 && checksFailed == 0) return Text();
+  Text notice = std::to_string(ends.size()) + Local(" 位用户：新增 ") + std::to_string(saved) + Local(" 个，失败 ") +
+                std::to_string(failed) + Local(" 个，已从主页消失 ") + std::to_string(gone) + Local(" 个");
+  if (checksFailed > 0) notice += Local("；") + std::to_string(checksFailed) + Local(" 位用户检查失败");
+  return notice;
+}
+
 int ChangeFollowed(QSettings& store, const std::vector<Text>& userIds, bool follow, std::FILE* out) {
   if (!Readable(store, stderr)) return 1;
   std::vector<FollowedProfile> profiles = ReadFollowed(store);

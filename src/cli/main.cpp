@@ -16,9 +16,11 @@
 #include "cli/archive_listing.h"
 #include "cli/batch_file.h"
 #include "cli/byte_rate.h"
+#include "cli/desktop_notice.h"
 #include "cli/following.h"
 #include "cli/profile_run.h"
 #include "cli/terminal.h"
+#include "job/job_texts.h"
 #include "job/save_folders.h"
 #include "job/service_url.h"
 #include "job/user_id.h"
@@ -256,7 +258,7 @@ Parsed ParseArguments(const QStringList& arguments) {
 // how each ended. The worst status of them all.
 int RunProfiles(const Parsed& parsed, const std::vector<Text>& userIds,
                 const std::function<JobSettings(const Text&)>& settingsFor,
-                const std::function<void(const Text&, const cli::ProfileEnd&)>& ended) {
+                const std::function<void(const Text&, const cli::ProfileEnd&)>& ended, bool notifyEach) {
   const bool several = userIds.size() > 1;
   cli::InstallStopSignals();
   int status = 0;
@@ -272,7 +274,7 @@ int RunProfiles(const Parsed& parsed, const std::vector<Text>& userIds,
     }
     cli::ConsoleOptions console = parsed.console;
     console.userId = userId;
-    cli::ProfileEnd end = cli::RunProfile(console, settingsFor(userId), parsed.notify, stdout);
+    cli::ProfileEnd end = cli::RunProfile(console, settingsFor(userId), notifyEach, stdout);
     if (end.stopSignal != 0) {
       std::fprintf(stderr, "vidlark-cli: interrupted\n");
       return 128 + end.stopSignal;
@@ -312,11 +314,18 @@ int CheckFollowed(const Parsed& parsed, QSettings& store, const std::filesystem:
     settings.stopAtSaved = whole ? 0 : parsed.stopGiven ? parsed.settings.stopAtSaved : cli::kQuickCheckSaved;
     return settings;
   };
+  std::vector<cli::ProfileEnd> ends;
   auto ended = [&](const Text& userId, const cli::ProfileEnd& end) {
+    ends.push_back(end);
     if (end.outcome == JobOutcome::Cancelled) return;
     RecordCheck(store, userId, cli::CheckOf(end, QDateTime::currentSecsSinceEpoch()));
   };
-  return RunProfiles(parsed, userIds, settingsFor, ended);
+  const int status = RunProfiles(parsed, userIds, settingsFor, ended, false);
+  // One notice for the whole check, and none when nothing changed.
+  if (parsed.notify) {
+    if (Text notice = cli::CheckNotice(ends); !notice.empty()) cli::NotifyDesktop(Texts().messageTitle, notice);
+  }
+  return status;
 }
 
 }  // namespace
@@ -354,5 +363,6 @@ int main(int argc, char** argv) {
     settings.userId = userId;
     return settings;
   };
-  return RunProfiles(parsed, parsed.userIds, settingsFor, [](const Text&, const cli::ProfileEnd&) {});
+  return RunProfiles(
+      parsed, parsed.userIds, settingsFor, [](const Text&, const cli::ProfileEnd&) {}, parsed.notify);
 }

@@ -1,12 +1,15 @@
 // The followed profiles from the console: --follow, --unfollow and
 // --followed against the settings file beside a portable copy, which the
 // window shares.
+#include "cli/following.h"
+
 #include <QSettings>
 #include <chrono>
 #include <fstream>
 
 #include "cli_fixture.h"
 #include "job/user_archive.h"
+#include "util/code_page.h"
 
 namespace vidlark::testing {
 namespace {
@@ -216,6 +219,30 @@ TEST_F(CheckFollowedTest, AFailedCheckIsRecordedWithItsReason) {
   EXPECT_EQ(last["outcome"].toString(), "failed");
   EXPECT_NE(last["reason"].toString().toStdString().find("连接被拒绝"), std::string::npos)
       << last["reason"].toString().toStdString();
+}
+
+TEST(CheckNotice, SaysWhatTheWholeCheckChangedOrNothing) {
+  auto end = [](JobOutcome outcome, std::int32_t saved, std::int32_t failed, std::int32_t gone) {
+    cli::ProfileEnd profile;
+    profile.outcome = outcome;
+    profile.summary = JobSummary{};
+    profile.summary->savedNow = saved;
+    profile.summary->failed = failed;
+    profile.newlyGone = gone;
+    return profile;
+  };
+  struct Case {
+    std::vector<cli::ProfileEnd> ends;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {{end(JobOutcome::Finished, 0, 0, 0), end(JobOutcome::Finished, 0, 0, 0)}, ""},
+      {{end(JobOutcome::Finished, 3, 1, 0), end(JobOutcome::Finished, 2, 0, 0), end(JobOutcome::Finished, 0, 0, 2)},
+       "3 位用户：新增 5 个，失败 1 个，已从主页消失 2 个"},
+      {{end(JobOutcome::Finished, 0, 0, 0), end(JobOutcome::Failed, 0, 0, 0)},
+       "2 位用户：新增 0 个，失败 0 个，已从主页消失 0 个；1 位用户检查失败"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GbkToUtf8(cli::CheckNotice(c.ends)), c.notice);
 }
 
 }  // namespace

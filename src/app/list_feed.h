@@ -35,6 +35,7 @@ struct ListEvent {
   enum class Kind {
     Row,       // `video` is listed (its row the next one)
     Status,    // `video.row` has `video.status`, `video.path` and `video.failure`
+    Gone,      // `video` (its description, time and file in `video.path`) left the profile
     JobEnded,  // the job has ended: the window is idle again
     Message,   // the final message: `title`, `text`, `summary`, `closed`
   };

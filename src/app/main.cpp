@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings/app_settings.h"
 #include "app/chinese_ui.h"
 #include "app/desktop_proxy.h"
 #include "app/main_window.h"
-#include "settings/save_location.h"
 #include "job/service_url.h"
+#include "settings/app_settings.h"
+#include "settings/save_location.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 // the user's Videos folder.
 std::filesystem::path RunDirectory() {
   return vidlark::ChooseRunDirectory(QCoreApplication::applicationDirPath(),
-                                          QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
+                                     QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
 }
 
 // --version and --help are answered before anything needs a display.
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   // The settings, and what the window remembers: beside a portable copy, else
   // in the user's configuration folder (~/.config/vidlark/vidlark.ini).
   std::unique_ptr<QSettings> store = vidlark::OpenSettingsStore(QCoreApplication::applicationDirPath(),
-                                                                     QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
+                                                                QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
   vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory(), store.get()});
   QObject::connect(&window, &vidlark::app::MainWindow::closeCompleted, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);

@@ -252,6 +252,7 @@ void MainWindow::OnStartButtonClicked() {
 
 void MainWindow::PrepareSaveFolders(const std::filesystem::path& runDirectory, const Text& userId) {
   model_.Clear();
+  goneVideos_.clear();
   mailbox_->Clear();
   CreateSaveFolders(runDirectory, userId);
 }
@@ -317,6 +318,10 @@ void MainWindow::DrainFeed() {
         if (IsFinal(video.status)) mailbox_->Forget(video.row);
         break;
       }
+      case ListEvent::Kind::Gone:
+        goneVideos_.append(ToQString(event.video.description + "  " + event.video.publishTimeText) + "  " +
+                           PathToQString(event.video.path));
+        break;
       case ListEvent::Kind::JobEnded: SetState(JobState::Idle); break;
       case ListEvent::Kind::Message: {
         // A closing window shows nothing more; its worker is cancelled and does not wait.
@@ -325,7 +330,13 @@ void MainWindow::DrainFeed() {
         FollowNewestRow();
         listView_->viewport()->repaint();
         rowsAdded = false;
-        OpenMessage(event.title, event.text, event.summary, [closed = event.closed] { closed->Close(); });
+        // What left the profile, one by one, below the counts.
+        const QString gone = goneVideos_.isEmpty()
+                                 ? QString()
+                                 : QString::fromUtf8("已从主页消失（文件仍在）：\n") + goneVideos_.join('\n');
+        goneVideos_.clear();
+        OpenMessage(
+            event.title, event.text, event.summary, [closed = event.closed] { closed->Close(); }, gone);
         break;
       }
     }
@@ -382,7 +393,7 @@ void MainWindow::SetState(JobState state) {
 void MainWindow::FollowNewestRow() { listView_->scrollToBottom(); }
 
 void MainWindow::OpenMessage(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
-                             std::function<void()> closed) {
+                             std::function<void()> closed, const QString& details) {
   // No owner and not modal: the main window and other boxes stay usable.
   auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok, nullptr);
   // The text stays the job's own; what it did goes below it, failures first.
@@ -390,6 +401,7 @@ void MainWindow::OpenMessage(const Text& title, const Text& text, const std::opt
     if (summary->failed > 0) box->setIcon(QMessageBox::Warning);
     box->setInformativeText(ToQString(EndDetailsText(*summary)));
   }
+  if (!details.isEmpty()) box->setDetailedText(details);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->setWindowIcon(windowIcon());

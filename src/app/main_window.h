@@ -13,7 +13,6 @@
 #include <memory>
 #include <thread>
 
-#include "settings/app_settings.h"
 #include "app/job_threads.h"
 #include "app/list_feed.h"
 #include "app/list_menu.h"
@@ -21,6 +20,7 @@
 #include "app/user_id_history.h"
 #include "app/video_list_model.h"
 #include "job/download_worker.h"
+#include "settings/app_settings.h"
 
 class QCheckBox;
 class QDateTimeEdit;
@@ -83,8 +83,9 @@ class MainWindow : public QWidget {
   // When the window is not the active one, the desktop is told as well. With
   // the job's `summary` it warns when videos failed, and below the message
   // come the failures, why the job ended early, the counts and the folder.
+  // `details`, when there are some, under the box's 显示详细信息.
   void OpenMessage(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
-                   std::function<void()> closed);
+                   std::function<void()> closed, const QString& details = {});
 
   // Opens "设置…" (the button beside the date box, or Ctrl+,): only shown
   // while a job runs; what is changed applies from the next start.
@@ -175,6 +176,8 @@ class MainWindow : public QWidget {
   std::list<QMessageBox*> messages_;
   bool closing_ = false;
   std::filesystem::path lastUserFolder_;  // empty before the first job
+  // The videos the newest job found gone, a line each, for its final message.
+  QStringList goneVideos_;
   // Last: its workers are cancelled and joined before what they use goes.
   JobThreads jobs_;
 };

@@ -51,6 +51,16 @@ void WindowBridge::ShowRetryWait(std::int32_t row, std::chrono::seconds left) {
   mailbox_->PutWait(row, left.count() > 0 ? std::optional(std::chrono::steady_clock::now() + left) : std::nullopt);
 }
 
+void WindowBridge::ShowGone(const ArchivedVideo& video) {
+  ListEvent gone;
+  gone.kind = ListEvent::Kind::Gone;
+  gone.video.id = video.id;
+  gone.video.description = video.description;
+  gone.video.publishTimeText = video.publishTimeText;
+  gone.video.path = std::filesystem::path(std::u8string(video.file.begin(), video.file.end()));
+  Put(std::move(gone));
+}
+
 void WindowBridge::ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                            const RunControl& control) {
   ListEvent message;

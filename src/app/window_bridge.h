@@ -27,6 +27,7 @@ class WindowBridge : public JobWindow {
   void SetVideoStatus(const VideoRecord& video) override;
   void ShowDownloadProgress(std::int32_t row, const MediaDownloadProgress& progress) override;
   void ShowRetryWait(std::int32_t row, std::chrono::seconds left) override;
+  void ShowGone(const ArchivedVideo& video) override;
   void ShowEnd(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                const RunControl& control) override;
 

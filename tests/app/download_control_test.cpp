@@ -248,7 +248,11 @@ TEST_F(WindowTest, TheUserIdAndTheSaveFolderAreCheckedBeforeAnythingIsAsked) {
   const Case cases[] = {
       // The folders, and the archive that records the whole (empty) listing.
       {"ordinary", "123", false, {"视频保存", "视频保存/123", "视频保存/123/.vidlark-archive"}, 1, "下载完成"},
-      {"pasted with blanks", " 123\t", false, {"视频保存", "视频保存/123", "视频保存/123/.vidlark-archive"}, 1,
+      {"pasted with blanks",
+       " 123\t",
+       false,
+       {"视频保存", "视频保存/123", "视频保存/123/.vidlark-archive"},
+       1,
        "下载完成"},
       // No ID: refused before anything is made or asked.
       {"empty user ID", "", false, {}, 0, "用户ID应为1到20位数字"},

@@ -145,6 +145,26 @@ TEST_F(WindowTest, ACancelWithRowsOnTheirWayLosesNothingTheArchiveRecorded) {
   }
 }
 
+TEST_F(WindowTest, TheFinalMessageListsTheVideosThatLeftTheProfile) {
+  std::vector<FakeVideo> videos = ManyVideos(3);
+  service.SetVideos(videos);
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_TRUE(Messages().front()->detailedText().isEmpty());
+  Messages().front()->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 0 && Messages().empty(); }));
+
+  service.SetVideos({videos[0]});  // videos 2 and 3 deleted by their creator
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  const std::string details = Messages().front()->detailedText().toStdString();
+  EXPECT_NE(details.find("已从主页消失"), std::string::npos) << details;
+  EXPECT_NE(details.find("视频 2"), std::string::npos) << details;
+  EXPECT_NE(details.find("视频 3"), std::string::npos) << details;
+  EXPECT_EQ(details.find("视频 1"), std::string::npos) << details;
+  EXPECT_NE(Messages().front()->informativeText().toStdString().find("已从主页消失 2 个"), std::string::npos);
+}
+
 TEST(ProgressMailbox, KeepsTheFiguresOfARowStillOnItsWayToTheList) {
   app::ProgressMailbox mailbox;
   mailbox.Put(1, MediaDownloadProgress{100, 1000, 0});

@@ -14,8 +14,8 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "settings/app_settings.h"
 #include "app/settings_dialog.h"
+#include "settings/app_settings.h"
 #include "support/folder_names.h"
 #include "window_fixture.h"
 

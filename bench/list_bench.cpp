@@ -1,13 +1,17 @@
 // The window's list under a long job, on Qt's offscreen platform: what one
 // listed row costs the window's thread (a row with its texts and status, the
 // scroll to the bottom) with few and with 10,000 rows, what painting the list costs at
-// either size, and one progress step of the downloading row, painted.
+// either size, and one progress step of the downloading row, painted; and
+// 查看存档 opened over an archive of 10,000 videos.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTableView>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "app/catalogue_dialog.h"
 #include "app/main_window.h"
 #include "app/video_list_model.h"
 #include "util/code_page.h"
@@ -66,6 +70,32 @@ void BM_ProgressStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProgressStep)->Unit(benchmark::kMicrosecond);
+
+// 查看存档 over an archive of 10,000 videos whose files are there: read,
+// sorted, each file looked at, the dialog shown and painted.
+void BM_OpenCatalogue(benchmark::State& state) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vidlark-catalogue-bench";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream archive(folder / ".vidlark-archive");
+    for (int i = 0; i < 10000; ++i) {
+      const std::string file = "video " + std::to_string(i) + ".MP4";
+      std::ofstream(folder / file) << "v";
+      archive << R"({"id":")" << i << R"(","file":")" << file << R"(","size":1048576,"publishSeconds":)"
+              << 1500000000 + i << R"(,"description":"周末去海边看日落 第)" << i
+              << R"(集","timeText":"2017-7-14 10:40:00"})"
+              << "\n";
+    }
+  }
+  for (auto _ : state) {
+    CatalogueDialog catalogue(window, "36180427593", folder, [](const std::filesystem::path&) {});
+    catalogue.show();
+    QApplication::processEvents();
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_OpenCatalogue)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vidlark::app

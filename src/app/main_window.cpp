@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/catalogue_dialog.h"
 #include "app/desktop_files.h"
 #include "app/desktop_notification.h"
 #include "app/list_delegate.h"
@@ -422,7 +423,23 @@ void MainWindow::OpenMessage(const Text& title, const Text& text, const std::opt
   box->show();
 }
 
-QMenu* MainWindow::ListMenu(int row) { return MakeListMenu(this, model_, row, SaveFolderToOpen(), CannotOpenHere()); }
+QMenu* MainWindow::ListMenu(int row) {
+  QMenu* menu = MakeListMenu(this, model_, row, SaveFolderToOpen(), CannotOpenHere());
+  menu->addAction(QString::fromUtf8("查看存档…"), this, &MainWindow::OpenCatalogue);
+  return menu;
+}
+
+void MainWindow::OpenCatalogue() {
+  const std::optional<Text> userId = CheckedUserId(UserIdText());
+  if (!userId) {
+    OpenMessage(Texts().messageTitle, UserIdRuleText(), std::nullopt, [] {});
+    return;
+  }
+  const std::filesystem::path folder = UserFolder(CurrentSettings().RunDirectory(settings_.runDirectory), *userId);
+  auto* catalogue = new CatalogueDialog(this, *userId, folder, CannotOpenHere());
+  catalogue->setAttribute(Qt::WA_DeleteOnClose);
+  catalogue->show();
+}
 
 SayCannotOpen MainWindow::CannotOpenHere() {
   // The file manager may answer after the window has gone.

@@ -87,6 +87,10 @@ class MainWindow : public QWidget {
   void OpenMessage(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                    std::function<void()> closed, const QString& details = {});
 
+  // 查看存档: the catalogue of the archive of the ID in 编辑框1 (from the
+  // list's context menu), read without a request; says why when it is no ID.
+  void OpenCatalogue();
+
   // Opens "设置…" (the button beside the date box, or Ctrl+,): only shown
   // while a job runs; what is changed applies from the next start.
   void OpenSettings();

@@ -71,6 +71,7 @@ struct Parsed {
   bool proxyGiven = false;
   bool stopGiven = false;
   bool checkFollowed = false;  // --check-followed
+  bool windowFolder = false;   // --window-folder
   bool full = false;           // --full
   std::vector<Text> userIds;   // checked, each once, in the order given
   bool listArchive = false;
@@ -163,6 +164,9 @@ Parsed ParseArguments(const QStringList& arguments) {
   parser.addOption({"followed",
                     "Print the followed profiles: ID, label, folder, archived videos, last check and last "
                     "whole pass (with --json one object a profile), and do nothing else."});
+  parser.addOption({"window-folder",
+                    "Save where the window saves: the save folder of its settings file, else its own default "
+                    "(the Videos folder of an installed copy, the folder of a portable one). Not with --dir."});
   parser.addOption({"check-followed",
                     "Run every followed profile in turn, with the window's settings from the settings file "
                     "(save folder, downloads at once, rate cap, page gap, proxy, .nfo); options given here win. "
@@ -204,6 +208,8 @@ Parsed ParseArguments(const QStringList& arguments) {
     parsed.console.since = CalendarToDateTime(day.year(), day.month(), day.day());
   }
   parsed.dirGiven = parser.isSet("dir");
+  parsed.windowFolder = parser.isSet("window-folder");
+  if (parsed.dirGiven && parsed.windowFolder) ArgumentError("--dir and --window-folder name one folder each");
   parsed.runDirectory = parsed.dirGiven ? ToPath(parser.value("dir")) : std::filesystem::current_path();
   if (parsed.runDirectory.empty()) ArgumentError("--dir wants a folder");
   if (parser.isSet("stop-at-saved")) {
@@ -337,7 +343,8 @@ int main(int argc, char** argv) {
   cli::InitTerminal();
 
   const Parsed parsed = ParseArguments(QCoreApplication::arguments());
-  if (parsed.following != Parsed::Following::None || parsed.checkFollowed) {
+  std::filesystem::path runDirectory = parsed.runDirectory;
+  if (parsed.following != Parsed::Following::None || parsed.checkFollowed || parsed.windowFolder) {
     // The window's own file, by the window's own rule: beside a portable copy, else the user's.
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString installedFolder = QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER);
@@ -348,19 +355,23 @@ int main(int argc, char** argv) {
     const std::filesystem::path defaultRunDirectory = ChooseRunDirectory(programFolder, installedFolder);
     if (parsed.checkFollowed) return CheckFollowed(parsed, *store, defaultRunDirectory);
     // Where the window (and a check of the followed profiles) saves, unless --dir says otherwise.
-    const std::filesystem::path runDirectory =
-        parsed.dirGiven ? parsed.runDirectory : ReadAppSettings(*store).RunDirectory(defaultRunDirectory);
-    return cli::PrintFollowed(*store, runDirectory, parsed.console.json, stdout);
+    const std::filesystem::path windowFolder = ReadAppSettings(*store).RunDirectory(defaultRunDirectory);
+    if (parsed.following == Parsed::Following::List) {
+      return cli::PrintFollowed(*store, parsed.dirGiven ? parsed.runDirectory : windowFolder, parsed.console.json,
+                                stdout);
+    }
+    runDirectory = windowFolder;  // --window-folder
   }
   if (parsed.listArchive) {
     for (const Text& userId : parsed.userIds) {
-      cli::PrintArchive(userId, UserFolder(parsed.runDirectory, userId), parsed.console.json, stdout);
+      cli::PrintArchive(userId, UserFolder(runDirectory, userId), parsed.console.json, stdout);
     }
     return 0;
   }
   auto settingsFor = [&](const Text& userId) {
     JobSettings settings = parsed.settings;
     settings.userId = userId;
+    settings.runDirectory = runDirectory;
     return settings;
   };
   return RunProfiles(

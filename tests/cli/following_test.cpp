@@ -180,6 +180,17 @@ TEST_F(CheckFollowedTest, SavesWhereTheWindowSavesUnlessTheCommandLineSaysOtherw
   EXPECT_EQ(ReadArchive(other.path() / Utf8Path("视频保存") / "123").size(), 5u) << "--dir wins";
 }
 
+TEST_F(CheckFollowedTest, WindowFolderSavesWhereTheWindowSaves) {
+  SetVideos(2);
+  const QStringList at{"--service", QString::fromStdString(service.base())};
+  CliResult saved = RunCliCopy(program, QStringList{"--json", "--window-folder", "456"} + at);
+  EXPECT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_EQ(ReadArchive(saves.path() / Utf8Path("视频保存") / "456").size(), 2u);
+  CliResult listed = RunCliCopy(program, {"--json", "--window-folder", "--list-archive", "456"});
+  EXPECT_EQ(listed.lines.size(), 2u);
+  EXPECT_EQ(RunCliCopy(program, QStringList{"--window-folder", "--dir", "/tmp", "456"} + at).exitCode, 2);
+}
+
 TEST_F(CheckFollowedTest, AWholePassComesWhenTheLastIsAWeekOldOrWhenAskedFor) {
   SetVideos(30);  // two list pages
   ASSERT_EQ(Check().exitCode, 0);

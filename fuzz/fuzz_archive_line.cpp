@@ -1,5 +1,6 @@
-// One line of a user's archive as a later run reads it back from the disk; a
-// line read is written again and must read back the same.
+// One line of a user's archive as a later run reads it back from the disk: a
+// video's (whose name never leaves the user's folder) or a whole pass's
+// (whose time is never negative).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 video->file == "." || video->file == "..")) {
     std::abort();  // a name that would leave the user's folder
   }
+  if (std::optional<std::int64_t> pass = ReadWholePassLine(line); pass && *pass < 0) std::abort();
   return 0;
 }

@@ -73,11 +73,6 @@ void ArchiveWriter::RecordWholePass(std::int64_t at) {
   changed_.notify_all();
 }
 
-std::optional<std::int64_t> ArchiveWriter::LastWholePass() const {
-  std::lock_guard lock(mutex_);
-  return index_.LastWholePass();
-}
-
 std::error_code ArchiveWriter::Flush() {
   std::unique_lock lock(mutex_);
   const std::uint64_t wanted = recorded_;

@@ -57,8 +57,6 @@ class ArchiveWriter {
   // The whole profile was listed `at` (Unix seconds): known from now on,
   // durable with the next batch.
   void RecordWholePass(std::int64_t at);
-  // When the profile was last listed whole, as far as the archive knows.
-  std::optional<std::int64_t> LastWholePass() const;
   // Returns once everything recorded so far is on the disk (the names and the
   // lines): no error. Or the error with which the archive failed for good:
   // then what was recorded since its last durable batch is not on the disk.

@@ -6,7 +6,6 @@ namespace vidlark {
 
 const JobTexts& Texts() {
   static const JobTexts texts{
-      Local("开始下载"),
       Local("下载完成"),
       Local("下载失败"),
       Local("信息："),

@@ -7,7 +7,6 @@
 namespace vidlark {
 
 struct JobTexts {
-  Text startCaption;
   Text finished;
   Text failed;
   Text messageTitle;

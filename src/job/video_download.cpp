@@ -105,7 +105,7 @@ void VideoDownloads::Download(VideoRecord video) {
   // whenever the job stops.
   if (!savedWhole && (!finished || saved.outcome == SaveOutcome::Cancelled)) return;
   control_.WaitWhilePaused();
-  video.status = saved.outcome == SaveOutcome::Saved ? VideoStatus::SavedNow : VideoStatus::Failed;
+  video.status = savedWhole ? VideoStatus::SavedNow : VideoStatus::Failed;
   video.failure = saved.reason;
   tally_.Count(video.status);
   window_.SetVideoStatus(video);

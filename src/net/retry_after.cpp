@@ -52,7 +52,6 @@ std::optional<std::chrono::seconds> RetryAfterFor(std::int32_t status, std::stri
 
 std::optional<std::chrono::seconds> RetryAfterInHeaders(std::int32_t status, const Text& headerLines,
                                                         std::chrono::system_clock::time_point now) {
-  if (!HonoursRetryAfter(status)) return std::nullopt;
   return RetryAfterFor(status, FindHeaderValue(headerLines, "Retry-After"), now);
 }
 

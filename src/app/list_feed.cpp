@@ -42,4 +42,9 @@ std::size_t ListFeed::RowsWaiting() const {
       std::count_if(events_.begin(), events_.end(), [](const ListEvent& e) { return e.kind == ListEvent::Kind::Row; }));
 }
 
+bool ListFeed::Empty() const {
+  std::lock_guard lock(mutex_);
+  return events_.empty();
+}
+
 }  // namespace vidlark::app

@@ -56,6 +56,8 @@ class ListFeed {
   std::vector<ListEvent> TakeAll();
   // Rows put and not yet taken; for tests.
   std::size_t RowsWaiting() const;
+  // Nothing put is still waiting for the window; for tests.
+  bool Empty() const;
 
  private:
   mutable std::mutex mutex_;

@@ -104,6 +104,9 @@ class MainWindow : public QWidget {
   std::size_t WorkerCount() const { return jobs_.Count(); }
   // Whether the newest worker is held by the pause right now; for tests.
   bool NewestWorkerIsParked() const { return jobs_.NewestIsParked(); }
+  // Whether the newest worker is parked and all it told the list is shown:
+  // the list stays as it is until the job resumes. For tests.
+  bool ParkedAndShown() const { return jobs_.NewestIsParked() && feed_->Empty(); }
 
  signals:
   // The window was closed and every worker has returned: the program may end.

@@ -67,7 +67,7 @@ TEST_F(WindowTest, ThreePressesStartPauseAndResume) {
   Press();
   EXPECT_EQ(Caption(), "继续下载");
   // Once parked, whatever was under way has finished.
-  ASSERT_TRUE(WaitUntil([this] { return window->NewestWorkerIsParked(); }));
+  ASSERT_TRUE(WaitUntil([this] { return window->ParkedAndShown(); }));
   int rows = Rows();
   size_t requests = service.requests().size();
   std::string status = Cell(rows - 1, ListColumn::Status);
@@ -96,7 +96,7 @@ TEST_F(WindowTest, ANewJobBesideAnOpenMessagePausesOnlyTheNewOne) {
   // The old worker is not paused: it returns as soon as its box is closed.
   Messages().front()->button(QMessageBox::Ok)->click();
   ASSERT_TRUE(WaitUntil([this] { return window->WorkerCount() == 1; }));
-  ASSERT_TRUE(WaitUntil([this] { return window->NewestWorkerIsParked(); }));
+  ASSERT_TRUE(WaitUntil([this] { return window->ParkedAndShown(); }));
   int rows = Rows();
   PumpThroughQuietPeriod();
   EXPECT_EQ(Rows(), rows) << "the new one is paused";

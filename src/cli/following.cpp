@@ -7,6 +7,7 @@
 #include "cli/terminal.h"
 #include "job/save_folders.h"
 #include "job/user_archive.h"
+#include "settings/followed_check.h"
 #include "settings/followed_profiles.h"
 #include "util/code_page.h"
 #include "util/file_path.h"
@@ -35,61 +36,7 @@ QJsonValue CheckJson(const std::optional<LastCheck>& check) {
   return object;
 }
 
-Text When(std::int64_t at) { return ToText(QDateTime::fromSecsSinceEpoch(at).toString("yyyy-MM-dd HH:mm")); }
-
-Text CheckText(const std::optional<LastCheck>& check) {
-  if (!check) return Local("未记录");
-  Text text = When(check->at) + " ";
-  if (!check->finished) return text + Local("失败：") + ToText(check->reason);
-  if (check->saved == 0 && check->failed == 0 && check->gone == 0) return text + Local("无新视频");
-  return text + Local("新增 ") + std::to_string(check->saved) + Local(" 个，失败 ") + std::to_string(check->failed) +
-         Local(" 个，已从主页消失 ") + std::to_string(check->gone) + Local(" 个");
-}
-
 }  // namespace
-
-bool WholePassDue(const std::filesystem::path& userFolder, std::int64_t now) {
-  std::optional<std::int64_t> last = ReadArchive(userFolder).LastWholePass();
-  return !last || now - *last > kWholePassEvery;
-}
-
-LastCheck CheckOf(const ProfileEnd& end, std::int64_t at) {
-  LastCheck check;
-  check.at = at;
-  check.finished = end.outcome == JobOutcome::Finished;
-  if (end.summary) {
-    check.saved = end.summary->savedNow;
-    check.failed = end.summary->failed;
-  }
-  check.gone = end.newlyGone;
-  if (!check.finished) {
-    Text reason = end.message;
-    if (end.summary && end.summary->endReason) reason += Local("：") + ReasonText(end.summary->endReason);
-    check.reason = ToQString(reason);
-  }
-  return check;
-}
-
-Text CheckNotice(const std::vector<ProfileEnd>& ends) {
-  std::int32_t saved = 0;
-  std::int32_t failed = 0;
-  std::int32_t gone = 0;
-  std::int32_t checksFailed = 0;
-  for (const ProfileEnd& end : ends) {
-    if (end.outcome == JobOutcome::Cancelled) continue;
-    if (end.outcome != JobOutcome::Finished) ++checksFailed;
-    if (end.summary) {
-      saved += end.summary->savedNow;
-      failed += end.summary->failed;
-    }
-    gone += end.newlyGone;
-  }
-  if (saved == 0 && failed == 0 && gone == 0 && checksFailed == 0) return Text();
-  Text notice = std::to_string(ends.size()) + Local(" 位用户：新增 ") + std::to_string(saved) + Local(" 个，失败 ") +
-                std::to_string(failed) + Local(" 个，已从主页消失 ") + std::to_string(gone) + Local(" 个");
-  if (checksFailed > 0) notice += Local("；") + std::to_string(checksFailed) + Local(" 位用户检查失败");
-  return notice;
-}
 
 int ChangeFollowed(QSettings& store, const std::vector<Text>& userIds, bool follow, std::FILE* out) {
   if (!Readable(store, stderr)) return 1;
@@ -127,9 +74,9 @@ int PrintFollowed(QSettings& store, const std::filesystem::path& runDirectory, b
     }
     Text line = profile.userId;
     if (!profile.label.isEmpty()) line += "  " + ToText(profile.label);
-    line += Local("  存档 ") + std::to_string(archived) + Local(" 个  上次检查：") + CheckText(profile.lastCheck) +
-            Local("  上次完整检查：") + (wholePass ? When(*wholePass) : Local("未记录")) + Local("  文件夹：") +
-            PathText(folder);
+    line += Local("  存档 ") + std::to_string(archived) + Local(" 个  上次检查：") + LastCheckText(profile.lastCheck) +
+            Local("  上次完整检查：") + (wholePass ? CheckTimeText(*wholePass) : Local("未记录")) +
+            Local("  文件夹：") + PathText(folder);
     std::fprintf(out, "%s\n", ToTerminalText(line).c_str());
   }
   std::fflush(out);

@@ -316,20 +316,20 @@ int CheckFollowed(const Parsed& parsed, QSettings& store, const std::filesystem:
   auto settingsFor = [&](const Text& userId) {
     JobSettings settings = base;
     settings.userId = userId;
-    const bool whole = parsed.full || cli::WholePassDue(UserFolder(base.runDirectory, userId), now);
-    settings.stopAtSaved = whole ? 0 : parsed.stopGiven ? parsed.settings.stopAtSaved : cli::kQuickCheckSaved;
+    settings.stopAtSaved = CheckStopAtSaved(UserFolder(base.runDirectory, userId), parsed.full, now);
+    if (settings.stopAtSaved != 0 && parsed.stopGiven) settings.stopAtSaved = parsed.settings.stopAtSaved;
     return settings;
   };
-  std::vector<cli::ProfileEnd> ends;
+  std::vector<CheckEnd> ends;
   auto ended = [&](const Text& userId, const cli::ProfileEnd& end) {
     ends.push_back(end);
     if (end.outcome == JobOutcome::Cancelled) return;
-    RecordCheck(store, userId, cli::CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+    RecordCheck(store, userId, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
   };
   const int status = RunProfiles(parsed, userIds, settingsFor, ended, false);
   // One notice for the whole check, and none when nothing changed.
   if (parsed.notify) {
-    if (Text notice = cli::CheckNotice(ends); !notice.empty()) cli::NotifyDesktop(Texts().messageTitle, notice);
+    if (Text notice = CheckNotice(ends); !notice.empty()) cli::NotifyDesktop(Texts().messageTitle, notice);
   }
   return status;
 }

@@ -9,6 +9,7 @@
 #include "cli/console_window.h"
 #include "job/download_worker.h"
 #include "job/job_summary.h"
+#include "settings/followed_check.h"
 #include "util/run_control.h"
 
 namespace vidlark::cli {
@@ -17,12 +18,8 @@ inline constexpr int kFailed = 1;
 inline constexpr int kBadArguments = 2;
 inline constexpr int kSomeVideosFailed = 3;
 
-struct ProfileEnd {
-  JobOutcome outcome = JobOutcome::Cancelled;
-  std::optional<JobSummary> summary;  // none when the job did not take its folder
-  int stopSignal = 0;                 // the signal that cancelled it, if one did
-  Text message;                       // the job's final message
-  std::int32_t newlyGone = 0;         // videos it found gone for the first time
+struct ProfileEnd : CheckEnd {
+  int stopSignal = 0;  // the signal that cancelled it, if one did
 };
 
 // Runs the job of `settings.userId` on a thread of its own while this thread

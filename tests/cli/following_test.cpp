@@ -234,7 +234,7 @@ TEST_F(CheckFollowedTest, AFailedCheckIsRecordedWithItsReason) {
 
 TEST(CheckNotice, SaysWhatTheWholeCheckChangedOrNothing) {
   auto end = [](JobOutcome outcome, std::int32_t saved, std::int32_t failed, std::int32_t gone) {
-    cli::ProfileEnd profile;
+    CheckEnd profile;
     profile.outcome = outcome;
     profile.summary = JobSummary{};
     profile.summary->savedNow = saved;
@@ -243,7 +243,7 @@ TEST(CheckNotice, SaysWhatTheWholeCheckChangedOrNothing) {
     return profile;
   };
   struct Case {
-    std::vector<cli::ProfileEnd> ends;
+    std::vector<CheckEnd> ends;
     std::string notice;
   };
   const Case cases[] = {
@@ -253,7 +253,7 @@ TEST(CheckNotice, SaysWhatTheWholeCheckChangedOrNothing) {
       {{end(JobOutcome::Finished, 0, 0, 0), end(JobOutcome::Failed, 0, 0, 0)},
        "2 位用户：新增 0 个，失败 0 个，已从主页消失 0 个；1 位用户检查失败"},
   };
-  for (const Case& c : cases) EXPECT_EQ(GbkToUtf8(cli::CheckNotice(c.ends)), c.notice);
+  for (const Case& c : cases) EXPECT_EQ(GbkToUtf8(CheckNotice(c.ends)), c.notice);
 }
 
 }  // namespace

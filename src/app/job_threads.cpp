@@ -15,15 +15,17 @@ JobThreads::~JobThreads() {
 }
 
 void JobThreads::Start(JobSettings settings,
-                       const std::function<std::unique_ptr<JobWindow>(const RunControl&)>& windowFor) {
+                       const std::function<std::unique_ptr<JobWindow>(const RunControl&)>& windowFor,
+                       std::function<void(JobOutcome)> ended) {
   auto job = std::make_unique<Job>();
+  job->ended = std::move(ended);
   job->settings = std::move(settings);
   job->settings.control = &job->control;
   job->window = windowFor(job->control);
   Job* started = job.get();
   try {
     job->thread = std::thread([this, started] {
-      DownloadWorker(*started->window, started->settings);
+      started->outcome = DownloadWorker(*started->window, started->settings);
       QMetaObject::invokeMethod(
           this, [this, started] { Finished(started); }, Qt::QueuedConnection);
     });
@@ -56,7 +58,10 @@ void JobThreads::Finished(Job* job) {
   // The worker posted this as its last act; the join only waits for its thread to end.
   if ((*found)->thread.joinable()) (*found)->thread.join();
   if (newest_ == job) newest_ = nullptr;
+  std::function<void(JobOutcome)> ended = std::move((*found)->ended);
+  const JobOutcome outcome = (*found)->outcome;
   jobs_.erase(found);
+  if (ended) ended(outcome);
   emit finished();
 }
 

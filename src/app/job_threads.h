@@ -23,8 +23,10 @@ class JobThreads : public QObject {
   ~JobThreads() override;
 
   // Starts a worker for `settings`, whose control is set here; it talks to the
-  // window through what `windowFor` makes for that control.
-  void Start(JobSettings settings, const std::function<std::unique_ptr<JobWindow>(const RunControl&)>& windowFor);
+  // window through what `windowFor` makes for that control. `ended`, when
+  // given, learns how the job ended, on this thread, once its worker returned.
+  void Start(JobSettings settings, const std::function<std::unique_ptr<JobWindow>(const RunControl&)>& windowFor,
+             std::function<void(JobOutcome)> ended = {});
   void PauseNewest();
   void ResumeNewest();
   void CancelAll();
@@ -42,6 +44,8 @@ class JobThreads : public QObject {
     RunControl control;
     JobSettings settings;
     std::unique_ptr<JobWindow> window;
+    std::function<void(JobOutcome)> ended;
+    JobOutcome outcome = JobOutcome::Cancelled;  // written by the worker before it posts its end
     std::thread thread;
   };
   void Finished(Job* job);

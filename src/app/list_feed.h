@@ -40,6 +40,7 @@ struct ListEvent {
     Message,   // the final message: `title`, `text`, `summary`, `closed`
   };
   Kind kind = Kind::Row;
+  std::uint64_t job = 0;  // which of the window's jobs told it
   VideoRecord video;
   Text title;
   Text text;

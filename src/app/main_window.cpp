@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QStyle>
@@ -25,9 +27,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/automatic_checks.h"
 #include "app/catalogue_dialog.h"
 #include "app/desktop_files.h"
 #include "app/desktop_notification.h"
+#include "app/followed_dialog.h"
 #include "app/list_delegate.h"
 #include "app/list_menu.h"
 #include "app/settings_dialog.h"
@@ -35,6 +39,7 @@
 #include "job/job_texts.h"
 #include "job/save_folders.h"
 #include "job/user_id.h"
+#include "settings/followed_check.h"
 #include "util/code_page.h"
 #include "util/file_path.h"
 #include "util/qt_text.h"
@@ -90,6 +95,9 @@ MainWindow::MainWindow(const WindowSettings& settings)
   frameTimer_->setTimerType(Qt::PreciseTimer);
   connect(frameTimer_, &QTimer::timeout, this, &MainWindow::DrainFeed);
 
+  automatic_ = new AutomaticChecks(settings_.store, this);
+  connect(automatic_, &AutomaticChecks::due, this, &MainWindow::AutomaticCheckDue);
+
   QScreen* screen = this->screen();
   if (screen != nullptr) {
     QRect area = screen->geometry();
@@ -114,6 +122,16 @@ void MainWindow::BuildControls() {
   userIdEdit_->setMaxLength(std::numeric_limits<int>::max());
   userIdLabel_->setBuddy(userIdEdit_);  // screen readers name the box by its label
   userIdEdit_->setAccessibleName(QString::fromUtf8("用户ID"));
+
+  // In the room the designed layout leaves between the ID box and the date check box.
+  followButton_ = new QPushButton(QString::fromUtf8("关注…"), settingsBox_);
+  followButton_->setObjectName(QString::fromUtf8("按钮_关注"));
+  followButton_->setToolTip(QString::fromUtf8("关注的用户：立即检查、自动检查、查看存档"));
+  followButton_->setGeometry(152, 32, 64, 24);
+  followButton_->setAutoDefault(false);
+  // The list lives in the settings file; without one there is nowhere to keep it.
+  followButton_->setEnabled(settings_.store != nullptr);
+  connect(followButton_, &QPushButton::clicked, this, &MainWindow::OpenFollowed);
 
   dateCheck_ = new QCheckBox(QString::fromUtf8("发布日期不得小于:"), settingsBox_);
   dateCheck_->setObjectName(QString::fromUtf8("选择框1"));
@@ -208,7 +226,8 @@ void MainWindow::BuildControls() {
   UpdateDateFilter();
 
   // Keyboard order as the eye reads the window: from the top left.
-  setTabOrder(userIdEdit_, dateCheck_);
+  setTabOrder(userIdEdit_, followButton_);
+  setTabOrder(followButton_, dateCheck_);
   setTabOrder(dateCheck_, dateBox_);
   setTabOrder(dateBox_, settingsButton_);
   setTabOrder(settingsButton_, startButton_);
@@ -229,15 +248,7 @@ void MainWindow::OnStartButtonClicked() {
       userIdHistory_->Remember(ToQString(*userId));
       recentUserIds_->setStringList(userIdHistory_->Ids());
     }
-    // The settings as they stand now hold for the whole job.
-    const AppSettings chosen = CurrentSettings();
-    JobSettings job;
-    job.serviceUrl = settings_.serviceUrl;
-    job.userId = *userId;
-    ApplyToJob(chosen, settings_.runDirectory, job);
-    if (settings_.store != nullptr) {
-      SetProxyChoice(chosen.proxy.kind == ProxyChoice::Kind::System ? systemProxy_ : chosen.proxy);
-    }
+    JobSettings job = JobFor(*userId);
     lastUserFolder_ = UserFolder(job.runDirectory, *userId);
     ShowSaveFolderTip();
     PrepareSaveFolders(job.runDirectory, *userId);
@@ -249,6 +260,23 @@ void MainWindow::OnStartButtonClicked() {
     SetState(JobState::Running);
     jobs_.ResumeNewest();
   }
+}
+
+JobSettings MainWindow::JobFor(const Text& userId) {
+  // The settings as they stand now hold for the whole job.
+  const AppSettings chosen = CurrentSettings();
+  JobSettings job;
+  job.serviceUrl = settings_.serviceUrl;
+  job.userId = userId;
+  ApplyToJob(chosen, settings_.runDirectory, job);
+  if (settings_.store != nullptr) {
+    SetProxyChoice(chosen.proxy.kind == ProxyChoice::Kind::System ? systemProxy_ : chosen.proxy);
+  }
+  return job;
+}
+
+std::filesystem::path MainWindow::RunDirectoryNow() const {
+  return CurrentSettings().RunDirectory(settings_.runDirectory);
 }
 
 void MainWindow::PrepareSaveFolders(const std::filesystem::path& runDirectory, const Text& userId) {
@@ -283,9 +311,117 @@ void MainWindow::OpenSettings() {
   dialog->open();
 }
 
-void MainWindow::StartWorker(JobSettings job) {
-  jobs_.Start(std::move(job),
-              [this](const RunControl&) { return std::make_unique<WindowBridge>(*this, feed_, mailbox_); });
+void MainWindow::StartWorker(JobSettings job, std::function<void(JobOutcome)> ended) {
+  const std::uint64_t number = ++jobsStarted_;
+  jobs_.Start(
+      std::move(job),
+      [this, number](const RunControl&) { return std::make_unique<WindowBridge>(*this, feed_, mailbox_, number); },
+      std::move(ended));
+  // A pause pressed while the check moved on to its next profile holds that one too.
+  if (state_ == JobState::Paused) jobs_.PauseNewest();
+}
+
+void MainWindow::OpenFollowed() {
+  if (settings_.store == nullptr) return;
+  if (auto* open = findChild<FollowedDialog*>(); open != nullptr) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* dialog = new FollowedDialog(*this, *settings_.store, *automatic_);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
+bool MainWindow::CheckFollowed(const std::vector<Text>& userIds, bool automatic) {
+  if (state_ != JobState::Idle || settings_.store == nullptr || closing_) return false;
+  // The list as the file has it now: labels, and only those still followed.
+  settings_.store->sync();
+  std::vector<FollowedProfile> profiles;
+  for (FollowedProfile& profile : ReadFollowed(*settings_.store)) {
+    if (std::find(userIds.begin(), userIds.end(), profile.userId) != userIds.end()) {
+      profiles.push_back(std::move(profile));
+    }
+  }
+  if (profiles.empty()) return false;
+  check_ = std::make_unique<CheckSequence>(std::move(profiles), automatic);
+  SetState(JobState::Running);
+  CheckNextProfile();
+  return true;
+}
+
+std::optional<Text> MainWindow::CheckingNow() const {
+  if (!check_ || !check_->Current()) return std::nullopt;
+  return check_->Current()->userId;
+}
+
+std::vector<Text> MainWindow::CheckWaiting() const { return check_ ? check_->Waiting() : std::vector<Text>(); }
+
+void MainWindow::CheckNextProfile() {
+  std::optional<FollowedProfile> next = check_->Next();
+  if (!next) {
+    FinishCheck();
+    return;
+  }
+  JobSettings job = JobFor(next->userId);
+  // A quick check, or a whole pass (which notices deleted videos) when one is due.
+  const std::filesystem::path userFolder = UserFolder(job.runDirectory, next->userId);
+  job.stopAtSaved = CheckStopAtSaved(userFolder, false, QDateTime::currentSecsSinceEpoch());
+  lastUserFolder_ = userFolder;
+  ShowSaveFolderTip();
+  listBox_->setTitle(QString::fromUtf8("视频列表 — 检查关注 %1：用户ID %2")
+                         .arg(check_->Position(), ToQString(next->userId)));
+  PrepareSaveFolders(job.runDirectory, next->userId);
+  StartWorker(std::move(job), [this](JobOutcome outcome) { CheckJobEnded(outcome); });
+  checkJob_ = jobsStarted_;
+  emit followedChanged();
+}
+
+void MainWindow::CheckJobEnded(JobOutcome outcome) {
+  if (!check_) return;
+  // A window that closes cancels the check; what was not checked is not recorded.
+  if (outcome == JobOutcome::Cancelled || closing_) {
+    check_.reset();
+    listBox_->setTitle(QString::fromUtf8("视频列表"));
+    return;
+  }
+  const CheckEnd end = check_->Ended(outcome);
+  RecordCheck(*settings_.store, check_->Current()->userId, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+  CheckNextProfile();
+}
+
+void MainWindow::FinishCheck() {
+  std::unique_ptr<CheckSequence> check = std::move(check_);
+  listBox_->setTitle(QString::fromUtf8("视频列表"));
+  SetState(JobState::Idle);
+  emit followedChanged();
+  if (check->Automatic()) {
+    automatic_->Checked(QDateTime::currentSecsSinceEpoch());
+    // One notice for the whole check, and none when nothing changed.
+    if (Text notice = CheckNotice(check->Ends()); !notice.empty()) {
+      NotifyDesktop(ToQString(Texts().messageTitle), ToQString(notice), windowIcon());
+    }
+    return;
+  }
+  QMessageBox* box = MakeMessage(Texts().messageTitle,
+                                 Local("检查完成：") + std::to_string(check->Ends().size()) + Local(" 位用户"));
+  if (check->SomethingFailed()) box->setIcon(QMessageBox::Warning);
+  box->setInformativeText(check->Lines());
+  if (!check->GoneLines().isEmpty()) {
+    box->setDetailedText(QString::fromUtf8("已从主页消失（文件仍在）：\n") + check->GoneLines().join('\n'));
+  }
+  ShowMessage(box, [] {});
+}
+
+void MainWindow::AutomaticCheckDue() {
+  if (settings_.store == nullptr) return;
+  std::vector<Text> userIds;
+  for (const FollowedProfile& profile : ReadFollowed(*settings_.store)) userIds.push_back(profile.userId);
+  if (userIds.empty()) {
+    automatic_->Checked(QDateTime::currentSecsSinceEpoch());  // nothing to check: the next in six hours
+  } else if (!CheckFollowed(userIds, true)) {
+    automatic_->Postpone();  // the user's own job first
+  }
 }
 
 void MainWindow::FeedArrived() {
@@ -319,14 +455,29 @@ void MainWindow::DrainFeed() {
         if (IsFinal(video.status)) mailbox_->Forget(video.row);
         break;
       }
-      case ListEvent::Kind::Gone:
-        goneVideos_.append(ToQString(event.video.description + "  " + event.video.publishTimeText) + "  " +
-                           PathToQString(event.video.path));
+      case ListEvent::Kind::Gone: {
+        const QString line = ToQString(event.video.description + "  " + event.video.publishTimeText) + "  " +
+                             PathToQString(event.video.path);
+        if (check_ && event.job == checkJob_) {
+          check_->NoteGone(line);
+        } else {
+          goneVideos_.append(line);
+        }
         break;
-      case ListEvent::Kind::JobEnded: SetState(JobState::Idle); break;
+      }
+      case ListEvent::Kind::JobEnded:
+        // Only the newest job's end frees the button; a check frees it once its last profile is done.
+        if (event.job == jobsStarted_ && !check_) SetState(JobState::Idle);
+        break;
       case ListEvent::Kind::Message: {
         // A closing window shows nothing more; its worker is cancelled and does not wait.
         if (closing_) break;
+        // A check says how each profile went in one message at its end.
+        if (check_ && event.job == checkJob_) {
+          check_->NoteMessage(event.text, event.summary);
+          event.closed->Close();
+          break;
+        }
         // Every row before it is final on screen when the message comes.
         FollowNewestRow();
         listView_->viewport()->repaint();
@@ -387,28 +538,39 @@ QString MainWindow::CaptionOf(JobState state) {
 }
 
 void MainWindow::SetState(JobState state) {
+  const bool wasBusy = Busy();
   state_ = state;
   startButton_->setText(CaptionOf(state));
+  if (Busy() != wasBusy) emit busyChanged();
 }
 
 void MainWindow::FollowNewestRow() { listView_->scrollToBottom(); }
 
 void MainWindow::OpenMessage(const Text& title, const Text& text, const std::optional<JobSummary>& summary,
                              std::function<void()> closed, const QString& details) {
-  // No owner and not modal: the main window and other boxes stay usable.
-  auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok, nullptr);
+  QMessageBox* box = MakeMessage(title, text);
   // The text stays the job's own; what it did goes below it, failures first.
   if (summary) {
     if (summary->failed > 0) box->setIcon(QMessageBox::Warning);
     box->setInformativeText(ToQString(EndDetailsText(*summary)));
   }
   if (!details.isEmpty()) box->setDetailedText(details);
+  ShowMessage(box, std::move(closed));
+}
+
+QMessageBox* MainWindow::MakeMessage(const Text& title, const Text& text) {
+  // No owner and not modal: the main window and other boxes stay usable.
+  auto* box = new QMessageBox(QMessageBox::NoIcon, ToQString(title), ToQString(text), QMessageBox::Ok, nullptr);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->setWindowIcon(windowIcon());
   // Wide enough for the window system to show its title beside the buttons,
   // and for the job's counts below the message.
   box->setStyleSheet("QLabel { min-width: 300px; }");
+  return box;
+}
+
+void MainWindow::ShowMessage(QMessageBox* box, std::function<void()> closed) {
   // A job that ends while the user looks at another window is told on the desktop too.
   if (!isActiveWindow()) {
     QString body = box->text();
@@ -435,8 +597,12 @@ void MainWindow::OpenCatalogue() {
     OpenMessage(Texts().messageTitle, UserIdRuleText(), std::nullopt, [] {});
     return;
   }
-  const std::filesystem::path folder = UserFolder(CurrentSettings().RunDirectory(settings_.runDirectory), *userId);
-  auto* catalogue = new CatalogueDialog(this, *userId, folder, CannotOpenHere());
+  OpenCatalogueOf(*userId);
+}
+
+void MainWindow::OpenCatalogueOf(const Text& userId) {
+  const std::filesystem::path folder = UserFolder(RunDirectoryNow(), userId);
+  auto* catalogue = new CatalogueDialog(this, userId, folder, CannotOpenHere());
   catalogue->setAttribute(Qt::WA_DeleteOnClose);
   catalogue->show();
 }

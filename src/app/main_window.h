@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/check_sequence.h"
 #include "app/job_threads.h"
 #include "app/list_feed.h"
 #include "app/list_menu.h"
@@ -38,6 +39,7 @@ class QToolButton;
 
 namespace vidlark::app {
 
+class AutomaticChecks;
 class WindowBridge;
 
 struct WindowSettings {
@@ -90,6 +92,30 @@ class MainWindow : public QWidget {
   // 查看存档: the catalogue of the archive of the ID in 编辑框1 (from the
   // list's context menu), read without a request; says why when it is no ID.
   void OpenCatalogue();
+  // The catalogue of `userId`'s archive.
+  void OpenCatalogueOf(const Text& userId);
+
+  // 关注 (the button beside the ID box): the followed profiles. Needs the
+  // settings file, where the list is kept.
+  void OpenFollowed();
+  // Checks the followed profiles `userIds` one after another through the
+  // window's job: each a quick check, or a whole pass when one is due. The
+  // list, the progress and the button work as for one ID; each check is
+  // recorded in the settings file; at the end one message with a line for
+  // each profile, or for an `automatic` check, one desktop notice when
+  // something changed. False, starting nothing, while a job runs.
+  bool CheckFollowed(const std::vector<Text>& userIds, bool automatic);
+  // The profile being checked and those waiting for their turn.
+  std::optional<Text> CheckingNow() const;
+  std::vector<Text> CheckWaiting() const;
+  // Whether a job (or a check) runs or is paused.
+  bool Busy() const { return state_ != JobState::Idle; }
+  // The folder in which "视频保存" lies, as the next job would save.
+  std::filesystem::path RunDirectoryNow() const;
+  // Who keeps the automatic checks of the followed profiles.
+  AutomaticChecks& Automatic() { return *automatic_; }
+  // Says in a box that the desktop cannot open a path, while the window lives.
+  SayCannotOpen CannotOpenHere();
 
   // Opens "设置…" (the button beside the date box, or Ctrl+,): only shown
   // while a job runs; what is changed applies from the next start.
@@ -111,6 +137,10 @@ class MainWindow : public QWidget {
  signals:
   // The window was closed and every worker has returned: the program may end.
   void closeCompleted();
+  // A job started, or the newest ended: `Busy()` may have changed.
+  void busyChanged();
+  // A check of the followed profiles moved on, or recorded one.
+  void followedChanged();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -129,7 +159,19 @@ class MainWindow : public QWidget {
   // "视频保存在：" and the folder the next job saves in, as the list's tooltip.
   void ShowSaveFolderTip();
   void UpdateDateFilter();
-  void StartWorker(JobSettings job);
+  // The job of `userId` as the settings stand now; the proxy is set for it.
+  JobSettings JobFor(const Text& userId);
+  void StartWorker(JobSettings job, std::function<void(JobOutcome)> ended = {});
+  // The next profile of the check, or its end.
+  void CheckNextProfile();
+  void CheckJobEnded(JobOutcome outcome);
+  void FinishCheck();
+  // The automatic checks' own timer says a check is due.
+  void AutomaticCheckDue();
+  QMessageBox* MakeMessage(const Text& title, const Text& text);
+  // Shows `box`, which `closed` learns went; the desktop is told too when
+  // the window is not the active one.
+  void ShowMessage(QMessageBox* box, std::function<void()> closed);
   // Applies what the jobs put into the feed, in order: rows in one insertion
   // each run of them, status changes, the end, the final message once every
   // row before it is on screen.
@@ -139,8 +181,6 @@ class MainWindow : public QWidget {
   bool FitNumberColumn();
   void ShowListMenu(const QPoint& position);
   void OpenSavedVideo(int row);
-  // Says in a box that the desktop cannot open a path, while the window lives.
-  SayCannotOpen CannotOpenHere();
   // The columns share the list's width: no horizontal scrollbar, with or
   // without the vertical one.
   void FitColumnsToList();
@@ -168,6 +208,7 @@ class MainWindow : public QWidget {
   QLabel* userIdLabel_ = nullptr;          // 标签2
   QLineEdit* userIdEdit_ = nullptr;        // 编辑框1
   QToolButton* settingsButton_ = nullptr;  // "设置…"
+  QPushButton* followButton_ = nullptr;    // "关注…"
   AppSettings appSettings_;                // without a store
   std::optional<UserIdHistory> userIdHistory_;
   QStringListModel* recentUserIds_ = nullptr;  // what the completer offers
@@ -185,6 +226,12 @@ class MainWindow : public QWidget {
   std::filesystem::path lastUserFolder_;  // empty before the first job
   // The videos the newest job found gone, a line each, for its final message.
   QStringList goneVideos_;
+  // Every job gets a number, which it puts on all it tells the list.
+  std::uint64_t jobsStarted_ = 0;
+  // The check of followed profiles under way, and the number of its current job.
+  std::unique_ptr<CheckSequence> check_;
+  std::uint64_t checkJob_ = 0;
+  AutomaticChecks* automatic_ = nullptr;
   // Last: its workers are cancelled and joined before what they use goes.
   JobThreads jobs_;
 };

@@ -6,10 +6,12 @@
 
 namespace vidlark::app {
 
-WindowBridge::WindowBridge(MainWindow& window, std::shared_ptr<ListFeed> feed, std::shared_ptr<ProgressMailbox> mailbox)
-    : window_(window), feed_(std::move(feed)), mailbox_(std::move(mailbox)) {}
+WindowBridge::WindowBridge(MainWindow& window, std::shared_ptr<ListFeed> feed, std::shared_ptr<ProgressMailbox> mailbox,
+                           std::uint64_t job)
+    : window_(window), feed_(std::move(feed)), mailbox_(std::move(mailbox)), job_(job) {}
 
 void WindowBridge::Put(ListEvent event) {
+  event.job = job_;
   if (!feed_->Put(std::move(event))) return;  // the window is woken already
   // The window is the context: should it be gone, the wake is dropped.
   MainWindow* window = &window_;

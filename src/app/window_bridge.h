@@ -19,7 +19,9 @@ class MainWindow;
 
 class WindowBridge : public JobWindow {
  public:
-  WindowBridge(MainWindow& window, std::shared_ptr<ListFeed> feed, std::shared_ptr<ProgressMailbox> mailbox);
+  // `job`: the window's number for the job, on everything it puts.
+  WindowBridge(MainWindow& window, std::shared_ptr<ListFeed> feed, std::shared_ptr<ProgressMailbox> mailbox,
+               std::uint64_t job);
 
   const DateFilter& Filter() override;
   void JobEnded() override;
@@ -37,6 +39,7 @@ class WindowBridge : public JobWindow {
   MainWindow& window_;
   std::shared_ptr<ListFeed> feed_;
   std::shared_ptr<ProgressMailbox> mailbox_;
+  const std::uint64_t job_;
   // The job's thread only: the list was cleared for this job, and its rows
   // are numbered in the order it lists them.
   std::int32_t nextRow_ = 0;

@@ -44,6 +44,8 @@ std::optional<LastCheck> ReadCheck(const QSettings& store) {
   return check;
 }
 
+QString LabelOf(const QString& typed) { return typed.simplified().left(kMaxLabel); }
+
 bool IsFollowed(const std::vector<FollowedProfile>& profiles, const Text& userId) {
   return std::any_of(profiles.begin(), profiles.end(),
                      [&](const FollowedProfile& profile) { return profile.userId == userId; });
@@ -58,7 +60,7 @@ std::vector<FollowedProfile> ReadFollowed(QSettings& store) {
     store.setArrayIndex(i);
     std::optional<Text> id = CheckedUserId(ToText(store.value(kId).toString()));
     if (!id || IsFollowed(profiles, *id)) continue;
-    QString label = store.value(kLabel).toString().simplified().left(kMaxLabel);
+    QString label = LabelOf(store.value(kLabel).toString());
     profiles.push_back(FollowedProfile{*id, label, ReadCheck(store)});
   }
   store.endArray();
@@ -113,6 +115,16 @@ void RecordCheck(QSettings& store, const Text& userId, const LastCheck& check) {
   if (found == profiles.end()) return;
   found->lastCheck = check;
   WriteFollowed(store, profiles);
+}
+
+QString SetLabel(QSettings& store, const Text& userId, const QString& label) {
+  std::vector<FollowedProfile> profiles = ReadFollowed(store);
+  auto found = std::find_if(profiles.begin(), profiles.end(),
+                            [&](const FollowedProfile& profile) { return profile.userId == userId; });
+  if (found == profiles.end()) return QString();
+  found->label = LabelOf(label);
+  WriteFollowed(store, profiles);
+  return found->label;
 }
 
 }  // namespace vidlark

@@ -45,5 +45,8 @@ std::vector<bool> Unfollow(std::vector<FollowedProfile>& profiles, const std::ve
 
 // Records the check of `userId` in the file, when it is still followed.
 void RecordCheck(QSettings& store, const Text& userId, const LastCheck& check);
+// Gives `userId` the label `label` (one line, at most 200 characters), when
+// it is still followed; the label as kept.
+QString SetLabel(QSettings& store, const Text& userId, const QString& label);
 
 }  // namespace vidlark

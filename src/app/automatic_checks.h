@@ -1,0 +1,73 @@
+// The automatic checks of the followed profiles, every six hours: kept by
+// the systemd user manager's vidlark-check.timer where a manager answers
+// (they then run whether or not the window is open), else by the window
+// itself while it is open. What the 关注 dialog shows and switches.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class QSettings;
+class QTimer;
+
+namespace vidlark::app {
+
+class SystemdUserTimer;
+
+class AutomaticChecks : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr std::int64_t kEverySeconds = 6 * 3600;
+  static constexpr const char* kTimerUnit = "vidlark-check.timer";
+
+  // Who keeps the checks: not known yet, the system's timer, or the window.
+  enum class Keeper { Asking, System, Window };
+
+  // `store`: where the window's own timer keeps whether it is on and when it
+  // last checked (none: it forgets them with the window).
+  AutomaticChecks(QSettings* store, QObject* parent);
+
+  Keeper WhoKeeps() const { return keeper_; }
+  bool Enabled() const { return enabled_; }
+  // When the next automatic check is due, Unix seconds; none when off or not known.
+  std::optional<std::int64_t> NextRun() const;
+  // Why the last change was refused; empty after one that was not.
+  const QString& Error() const { return error_; }
+
+  // Switches the checks on or off with whoever keeps them.
+  void SetEnabled(bool on);
+  // Asks the system's manager again (the dialog opens, say).
+  void Refresh();
+  // The window's own timer: a check it asked for ended at `at`, or could not
+  // start now (a job runs) and is asked for again a minute later.
+  void Checked(std::int64_t at);
+  void Postpone();
+
+ signals:
+  void changed();
+  // The window's own timer: a check is due now.
+  void due();
+
+ private:
+  void UseWindowTimer();
+  void ArmWindowTimer();
+  std::int64_t LastWindowCheck() const;
+
+  QSettings* store_;
+  SystemdUserTimer* system_ = nullptr;
+  QTimer* windowTimer_ = nullptr;
+  Keeper keeper_ = Keeper::Asking;
+  bool enabled_ = false;
+  std::int64_t systemNextRun_ = 0;
+  int askedAgain_ = 0;
+  QString error_;
+  // Without a store: the window's own timer's state, for as long as it lives.
+  bool windowEnabled_ = false;
+  std::int64_t lastWindowCheck_ = 0;
+};
+
+}  // namespace vidlark::app

@@ -1,0 +1,261 @@
+#include "app/followed_dialog.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/automatic_checks.h"
+#include "app/followed_model.h"
+#include "app/list_menu.h"
+#include "app/main_window.h"
+#include "job/save_folders.h"
+#include "job/user_archive.h"
+#include "job/user_id.h"
+#include "settings/followed_check.h"
+#include "util/qt_text.h"
+
+namespace vidlark::app {
+namespace {
+
+QString TimeText(std::int64_t at) { return ToQString(CheckTimeText(at)); }
+
+}  // namespace
+
+FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticChecks& automatic)
+    : QDialog(&window), window_(window), store_(store), automatic_(automatic) {
+  setWindowTitle(QString::fromUtf8("关注"));
+  model_ = new FollowedModel(
+      [this](const Text& userId, const QString& label) { return SetLabel(store_, userId, label); }, this);
+
+  view_ = new QTableView(this);
+  view_->setObjectName("关注列表");
+  view_->setAccessibleName(QString::fromUtf8("关注的用户"));
+  view_->setModel(model_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::SelectedClicked);
+  view_->setWordWrap(false);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+  QHeaderView* header = view_->horizontalHeader();
+  header->setSectionResizeMode(FollowedModel::LastCheck, QHeaderView::Stretch);
+  const int digit = view_->fontMetrics().horizontalAdvance(QString("0"));
+  view_->setColumnWidth(FollowedModel::UserId, 14 * digit);
+  view_->setColumnWidth(FollowedModel::Label, 120);
+  view_->setColumnWidth(FollowedModel::Archived, 60);
+  view_->setColumnWidth(FollowedModel::NextCheck, 130);
+
+  auto button = [this](const char* caption, const char* tip) {
+    auto* made = new QPushButton(QString::fromUtf8(caption), this);
+    made->setObjectName(QString::fromUtf8(caption));
+    made->setToolTip(QString::fromUtf8(tip));
+    made->setAutoDefault(false);
+    return made;
+  };
+  follow_ = button("关注", "关注主窗口用户ID框中的用户");
+  unfollow_ = button("取消关注", "不再关注选中的用户；文件和存档保留");
+  checkNow_ = button("立即检查", "在主窗口中依次检查选中的用户；未选中时检查全部");
+  openFolder_ = button("打开文件夹", "打开选中用户的保存文件夹");
+  catalogue_ = button("查看存档", "查看选中用户的存档");
+  connect(follow_, &QPushButton::clicked, this, &FollowedDialog::FollowTheIdInTheBox);
+  connect(unfollow_, &QPushButton::clicked, this, &FollowedDialog::UnfollowSelected);
+  connect(checkNow_, &QPushButton::clicked, this, &FollowedDialog::CheckNow);
+  connect(openFolder_, &QPushButton::clicked, this, &FollowedDialog::OpenFolderOfSelected);
+  connect(catalogue_, &QPushButton::clicked, this, &FollowedDialog::OpenCatalogueOfSelected);
+  connect(view_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+    if (index.column() != FollowedModel::Label) OpenCatalogueOfSelected();
+  });
+
+  automaticBox_ = new QCheckBox(QString::fromUtf8("自动检查（每6小时）"), this);
+  automaticBox_->setObjectName("自动检查");
+  automaticState_ = new QLabel(this);
+  automaticState_->setObjectName("自动检查状态");
+  automaticState_->setWordWrap(true);
+  automaticState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Only the user's click switches; the box then shows what the keeper answers.
+  connect(automaticBox_, &QCheckBox::clicked, this, [this](bool on) {
+    automaticBox_->setEnabled(false);
+    automatic_.SetEnabled(on);
+    ShowAutomatic();
+  });
+
+  said_ = new QLabel(this);
+  said_->setObjectName("提示");
+  said_->setWordWrap(true);
+  said_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  close->button(QDialogButtonBox::Close)->setText(QString::fromUtf8("关闭"));
+  connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* actions = new QHBoxLayout;
+  for (QPushButton* action : {follow_, unfollow_, checkNow_, openFolder_, catalogue_}) actions->addWidget(action);
+  actions->addStretch();
+  auto* automaticRow = new QHBoxLayout;
+  automaticRow->addWidget(automaticBox_);
+  automaticRow->addWidget(automaticState_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(view_);
+  layout->addLayout(actions);
+  layout->addLayout(automaticRow);
+  layout->addWidget(said_);
+  layout->addWidget(close);
+  resize(780, 420);
+
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FollowedDialog::UpdateButtons);
+  connect(&window_, &MainWindow::busyChanged, this, &FollowedDialog::UpdateButtons);
+  connect(&window_, &MainWindow::followedChanged, this, [this] {
+    Reload();
+    ShowChecking();
+  });
+  connect(&automatic_, &AutomaticChecks::changed, this, &FollowedDialog::ShowAutomatic);
+  Reload();
+  ShowChecking();
+  ShowAutomatic();
+  automatic_.Refresh();
+}
+
+QString FollowedDialog::Said() const { return said_->text(); }
+
+void FollowedDialog::Say(const QString& text) { said_->setText(text); }
+
+void FollowedDialog::Reload() {
+  // Another program (vidlark-cli, the system's timer) may have changed the file.
+  store_.sync();
+  const std::vector<Text> selected = SelectedIds();
+  const std::filesystem::path runDirectory = window_.RunDirectoryNow();
+  std::vector<FollowedModel::Row> rows;
+  for (FollowedProfile& profile : ReadFollowed(store_)) {
+    // Read without a request and without the folder's lock, as the catalogue is.
+    const std::size_t archived = ReadArchive(UserFolder(runDirectory, profile.userId)).size();
+    rows.push_back(FollowedModel::Row{std::move(profile), archived});
+  }
+  model_->SetRows(std::move(rows));
+  for (const Text& id : selected) {
+    if (int row = model_->RowOf(id); row >= 0) {
+      view_->selectionModel()->select(model_->index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+  UpdateButtons();
+}
+
+void FollowedDialog::ShowChecking() {
+  model_->SetChecking(window_.CheckingNow().value_or(Text()), window_.CheckWaiting());
+}
+
+void FollowedDialog::ShowAutomatic() {
+  const AutomaticChecks::Keeper keeper = automatic_.WhoKeeps();
+  const bool on = automatic_.Enabled();
+  automaticBox_->setChecked(on);
+  automaticBox_->setEnabled(keeper != AutomaticChecks::Keeper::Asking);
+  const std::optional<std::int64_t> next = automatic_.NextRun();
+  QString state;
+  switch (keeper) {
+    case AutomaticChecks::Keeper::Asking: state = QString::fromUtf8("正在询问系统的定时器…"); break;
+    case AutomaticChecks::Keeper::System:
+      state = !on    ? QString::fromUtf8("未开启（由系统定时器 vidlark-check.timer 执行，窗口关闭后也会检查）")
+              : next ? QString::fromUtf8("下次检查：%1（系统定时器，窗口关闭后也会检查）").arg(TimeText(*next))
+                     : QString::fromUtf8("已开启（系统定时器，窗口关闭后也会检查）");
+      break;
+    case AutomaticChecks::Keeper::Window:
+      state = on ? QString::fromUtf8("下次检查：%1。没有可用的系统定时器：仅在本窗口打开时检查")
+                       .arg(next ? TimeText(*next) : QString())
+                 : QString::fromUtf8("没有可用的系统定时器：开启后仅在本窗口打开时检查");
+      break;
+  }
+  if (!automatic_.Error().isEmpty()) state = QString::fromUtf8("无法更改系统定时器：") + automatic_.Error();
+  automaticState_->setText(state);
+  model_->SetNextCheck(!on ? QString::fromUtf8("未开启")
+                       : next ? TimeText(*next)
+                              : QString::fromUtf8("已开启"));
+}
+
+void FollowedDialog::UpdateButtons() {
+  const bool chosen = !SelectedIds().empty();
+  const bool one = SelectedIds().size() == 1;
+  const bool any = model_->rowCount() > 0;
+  unfollow_->setEnabled(chosen);
+  checkNow_->setEnabled(any && !window_.Busy());
+  checkNow_->setText(QString::fromUtf8(chosen ? "立即检查" : "全部检查"));
+  openFolder_->setEnabled(one);
+  catalogue_->setEnabled(one);
+}
+
+std::vector<Text> FollowedDialog::SelectedIds() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  std::vector<Text> ids;
+  for (int row : rows) ids.push_back(model_->UserIdAt(row));
+  return ids;
+}
+
+void FollowedDialog::FollowTheIdInTheBox() {
+  const std::optional<Text> userId = CheckedUserId(window_.UserIdText());
+  if (!userId) {
+    Say(ToQString(UserIdRuleText()));
+    return;
+  }
+  std::vector<FollowedProfile> profiles = ReadFollowed(store_);
+  const bool added = Follow(profiles, {*userId}).front();
+  if (added) WriteFollowed(store_, profiles);
+  Say(QString::fromUtf8(added ? "已关注：%1" : "已在关注中：%1").arg(ToQString(*userId)));
+  Reload();
+  view_->selectRow(model_->RowOf(*userId));
+}
+
+void FollowedDialog::UnfollowSelected() {
+  const std::vector<Text> ids = SelectedIds();
+  if (ids.empty()) return;
+  std::vector<FollowedProfile> profiles = ReadFollowed(store_);
+  Unfollow(profiles, ids);
+  WriteFollowed(store_, profiles);
+  QStringList names;
+  for (const Text& id : ids) names.append(ToQString(id));
+  Say(QString::fromUtf8("已取消关注：%1（文件和存档保留）").arg(names.join(QString::fromUtf8("、"))));
+  Reload();
+}
+
+void FollowedDialog::CheckNow() {
+  std::vector<Text> ids = SelectedIds();
+  if (ids.empty()) {
+    for (int row = 0; row < model_->rowCount(); ++row) ids.push_back(model_->UserIdAt(row));
+  }
+  if (ids.empty()) return;
+  if (!window_.CheckFollowed(ids, false)) {
+    Say(QString::fromUtf8("主窗口正在下载：请等它结束后再检查"));
+    return;
+  }
+  Say(QString::fromUtf8("正在主窗口中检查 %1 位用户").arg(ids.size()));
+}
+
+void FollowedDialog::OpenFolderOfSelected() {
+  const std::vector<Text> ids = SelectedIds();
+  if (ids.size() != 1) return;
+  const std::filesystem::path folder = UserFolder(window_.RunDirectoryNow(), ids.front());
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored)) {
+    Say(QString::fromUtf8("还没有保存过这位用户的视频：") + PathToQString(folder));
+    return;
+  }
+  OpenOnDesktop(folder, window_.CannotOpenHere());
+}
+
+void FollowedDialog::OpenCatalogueOfSelected() {
+  const std::vector<Text> ids = SelectedIds();
+  if (ids.size() == 1) window_.OpenCatalogueOf(ids.front());
+}
+
+}  // namespace vidlark::app

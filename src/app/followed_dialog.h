@@ -1,0 +1,67 @@
+// 关注: the profiles the user follows, from the settings file that the window
+// and vidlark-cli share. It follows the ID in the main window's box, stops
+// following, checks the chosen profiles (or all) now through the main
+// window's job, opens a profile's folder or its catalogue, and switches the
+// automatic checks every six hours. Not modal: the main window's button still
+// pauses and resumes a check.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "util/text.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSettings;
+class QTableView;
+
+namespace vidlark::app {
+
+class AutomaticChecks;
+class FollowedModel;
+class MainWindow;
+
+class FollowedDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  FollowedDialog(MainWindow& window, QSettings& store, AutomaticChecks& automatic);
+
+  FollowedModel& Model() { return *model_; }
+  // What the last action said, below the list; for tests.
+  QString Said() const;
+
+  // The actions, as their buttons run them.
+  void FollowTheIdInTheBox();
+  void UnfollowSelected();
+  void CheckNow();
+  void OpenFolderOfSelected();
+  void OpenCatalogueOfSelected();
+
+ private:
+  // Reads the list and each profile's archive again.
+  void Reload();
+  void ShowChecking();
+  void ShowAutomatic();
+  void UpdateButtons();
+  std::vector<Text> SelectedIds() const;
+  void Say(const QString& text);
+
+  MainWindow& window_;
+  QSettings& store_;
+  AutomaticChecks& automatic_;
+  FollowedModel* model_ = nullptr;
+  QTableView* view_ = nullptr;
+  QPushButton* follow_ = nullptr;
+  QPushButton* unfollow_ = nullptr;
+  QPushButton* checkNow_ = nullptr;
+  QPushButton* openFolder_ = nullptr;
+  QPushButton* catalogue_ = nullptr;
+  QCheckBox* automaticBox_ = nullptr;
+  QLabel* automaticState_ = nullptr;
+  QLabel* said_ = nullptr;
+};
+
+}  // namespace vidlark::app

@@ -82,7 +82,9 @@ void AutomaticChecks::SetEnabled(bool on) {
 }
 
 void AutomaticChecks::Refresh() {
-  if (keeper_ != Keeper::Window) system_->Ask();
+  // A manager may have come (or gone) since it was last asked.
+  askedAgain_ = 0;
+  system_->Ask();
 }
 
 void AutomaticChecks::Checked(std::int64_t at) {
@@ -118,7 +120,8 @@ void AutomaticChecks::ArmWindowTimer() {
     windowTimer_->stop();
     return;
   }
-  const std::int64_t wait = std::clamp<std::int64_t>(LastWindowCheck() + kEverySeconds - Now(), 0, kLongestSleepSeconds);
+  const std::int64_t wait =
+      std::clamp<std::int64_t>(LastWindowCheck() + kEverySeconds - Now(), 0, kLongestSleepSeconds);
   windowTimer_->start(std::chrono::seconds(wait));
 }
 

@@ -40,7 +40,7 @@ class AutomaticChecks : public QObject {
 
   // Switches the checks on or off with whoever keeps them.
   void SetEnabled(bool on);
-  // Asks the system's manager again (the dialog opens, say).
+  // Asks the system's manager again (the dialog opens, say): one may have come since.
   void Refresh();
   // The window's own timer: a check it asked for ended at `at`, or could not
   // start now (a job runs) and is asked for again a minute later.

@@ -144,8 +144,7 @@ void FollowedDialog::Reload() {
   model_->SetRows(std::move(rows));
   for (const Text& id : selected) {
     if (int row = model_->RowOf(id); row >= 0) {
-      view_->selectionModel()->select(model_->index(row, 0),
-                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      view_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
   }
   UpdateButtons();
@@ -165,7 +164,7 @@ void FollowedDialog::ShowAutomatic() {
   switch (keeper) {
     case AutomaticChecks::Keeper::Asking: state = QString::fromUtf8("正在询问系统的定时器…"); break;
     case AutomaticChecks::Keeper::System:
-      state = !on    ? QString::fromUtf8("未开启（由系统定时器 vidlark-check.timer 执行，窗口关闭后也会检查）")
+      state = !on ? QString::fromUtf8("未开启（由系统定时器 vidlark-check.timer 执行，窗口关闭后也会检查）")
               : next ? QString::fromUtf8("下次检查：%1（系统定时器，窗口关闭后也会检查）").arg(TimeText(*next))
                      : QString::fromUtf8("已开启（系统定时器，窗口关闭后也会检查）");
       break;
@@ -177,9 +176,7 @@ void FollowedDialog::ShowAutomatic() {
   }
   if (!automatic_.Error().isEmpty()) state = QString::fromUtf8("无法更改系统定时器：") + automatic_.Error();
   automaticState_->setText(state);
-  model_->SetNextCheck(!on ? QString::fromUtf8("未开启")
-                       : next ? TimeText(*next)
-                              : QString::fromUtf8("已开启"));
+  model_->SetNextCheck(!on ? QString::fromUtf8("未开启") : next ? TimeText(*next) : QString::fromUtf8("已开启"));
 }
 
 void FollowedDialog::UpdateButtons() {

@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -369,8 +369,8 @@ void MainWindow::CheckNextProfile() {
   job.stopAtSaved = CheckStopAtSaved(userFolder, false, QDateTime::currentSecsSinceEpoch());
   lastUserFolder_ = userFolder;
   ShowSaveFolderTip();
-  listBox_->setTitle(QString::fromUtf8("视频列表 — 检查关注 %1：用户ID %2")
-                         .arg(check_->Position(), ToQString(next->userId)));
+  listBox_->setTitle(
+      QString::fromUtf8("视频列表 — 检查关注 %1：用户ID %2").arg(check_->Position(), ToQString(next->userId)));
   PrepareSaveFolders(job.runDirectory, next->userId);
   StartWorker(std::move(job), [this](JobOutcome outcome) { CheckJobEnded(outcome); });
   checkJob_ = jobsStarted_;
@@ -403,8 +403,8 @@ void MainWindow::FinishCheck() {
     }
     return;
   }
-  QMessageBox* box = MakeMessage(Texts().messageTitle,
-                                 Local("检查完成：") + std::to_string(check->Ends().size()) + Local(" 位用户"));
+  QMessageBox* box =
+      MakeMessage(Texts().messageTitle, Local("检查完成：") + std::to_string(check->Ends().size()) + Local(" 位用户"));
   if (check->SomethingFailed()) box->setIcon(QMessageBox::Warning);
   box->setInformativeText(check->Lines());
   if (!check->GoneLines().isEmpty()) {

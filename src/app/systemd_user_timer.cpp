@@ -62,9 +62,10 @@ void SystemdUserTimer::Ask() {
             this, ManagerCall("LoadUnit", {unit_}),
             [this, enabled](const QDBusMessage& loaded) {
               const QString path = qvariant_cast<QDBusObjectPath>(loaded.arguments().value(0)).path();
-              QDBusMessage get = QDBusMessage::createMethodCall(kService, path, "org.freedesktop.DBus.Properties", "Get");
-              get.setArguments({QStringLiteral("org.freedesktop.systemd1.Timer"),
-                                QStringLiteral("NextElapseUSecRealtime")});
+              QDBusMessage get =
+                  QDBusMessage::createMethodCall(kService, path, "org.freedesktop.DBus.Properties", "Get");
+              get.setArguments(
+                  {QStringLiteral("org.freedesktop.systemd1.Timer"), QStringLiteral("NextElapseUSecRealtime")});
               Call(
                   this, get,
                   [this, enabled](const QDBusMessage& value) {

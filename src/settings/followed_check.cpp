@@ -28,8 +28,11 @@ LastCheck CheckOf(const CheckEnd& end, std::int64_t at) {
   }
   check.gone = end.newlyGone;
   if (!check.finished) {
+    // The job's message, and why below it; a page that was not the list has no message of its own.
     Text reason = end.message;
-    if (end.summary && end.summary->endReason) reason += Local("：") + ReasonText(end.summary->endReason);
+    if (end.summary && end.summary->endReason) {
+      reason += (reason.empty() ? Text() : Local("：")) + ReasonText(end.summary->endReason);
+    }
     check.reason = ToQString(reason);
   }
   return check;

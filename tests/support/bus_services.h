@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,45 @@ class NotificationService : public QObject {
               const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
 };
 
+// A systemd user manager that knows one timer unit: it keeps the calls it
+// was given ("EnableUnitFiles vidlark-check.timer false true"), and the
+// timer's state and next run as the calls leave them.
+class SystemdTimerUnit : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Timer")
+  Q_PROPERTY(qulonglong NextElapseUSecRealtime READ NextElapseUSecRealtime)
+
+ public:
+  qulonglong NextElapseUSecRealtime() const { return running ? nextRunSeconds * 1000000ULL : 0; }
+  bool running = false;
+  qulonglong nextRunSeconds = 0;  // what the timer says once it runs
+};
+
+class SystemdManager : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Manager")
+
+ public:
+  static constexpr const char* kUnitPath = "/org/freedesktop/systemd1/unit/vidlark_2dcheck_2etimer";
+  SystemdTimerUnit timer;
+  QStringList calls;
+  bool enabled = false;
+  QString refuse;  // a method that answers with an error
+
+ public slots:
+  QString GetUnitFileState(const QString& unit);
+  QDBusObjectPath LoadUnit(const QString& unit);
+  bool EnableUnitFiles(const QStringList& units, bool runtime, bool force);
+  void DisableUnitFiles(const QStringList& units, bool runtime);
+  void Reload();
+  QDBusObjectPath StartUnit(const QString& unit, const QString& mode);
+  QDBusObjectPath StopUnit(const QString& unit, const QString& mode);
+
+ private:
+  bool Refused(const QString& method);
+  bool Known(const QString& unit);
+};
+
 // `object` serves under `name` on the bus at `address` (the session bus's when
 // empty) while this lives.
 class BusService {
@@ -36,6 +77,8 @@ class BusService {
   BusService(const BusService&) = delete;
   BusService& operator=(const BusService&) = delete;
   bool registered() const { return registered_; }
+  // Another object at `path` on the same connection.
+  bool Add(const QString& path, QObject* object);
 
  private:
   QDBusConnection connection_;

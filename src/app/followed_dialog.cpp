@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -71,8 +72,15 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
   connect(follow_, &QPushButton::clicked, this, &FollowedDialog::FollowTheIdInTheBox);
   connect(unfollow_, &QPushButton::clicked, this, &FollowedDialog::UnfollowSelected);
   connect(checkNow_, &QPushButton::clicked, this, &FollowedDialog::CheckNow);
+  // A shortcut of the dialog's own: the button's caption changes, and with it the button's shortcut.
+  auto* checkKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  connect(checkKey, &QShortcut::activated, this, [this] {
+    if (checkNow_->isEnabled()) checkNow_->click();
+  });
+  checkNow_->setToolTip(checkNow_->toolTip() + " (F5)");
   connect(openFolder_, &QPushButton::clicked, this, &FollowedDialog::OpenFolderOfSelected);
   connect(catalogue_, &QPushButton::clicked, this, &FollowedDialog::OpenCatalogueOfSelected);
+  // Enter or a double-click on a profile opens its catalogue; on its label, the label's editor.
   connect(view_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
     if (index.column() != FollowedModel::Label) OpenCatalogueOfSelected();
   });
@@ -97,6 +105,8 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
 
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
   close->button(QDialogButtonBox::Close)->setText(QString::fromUtf8("关闭"));
+  // No button is pressed by Enter unless it has the focus: Enter in the list opens a catalogue.
+  close->button(QDialogButtonBox::Close)->setAutoDefault(false);
   connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* actions = new QHBoxLayout;
@@ -114,7 +124,11 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
   resize(780, 420);
 
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FollowedDialog::UpdateButtons);
-  connect(&window_, &MainWindow::busyChanged, this, &FollowedDialog::UpdateButtons);
+  connect(&window_, &MainWindow::busyChanged, this, [this] {
+    // "正在主窗口中检查…" is over once the window is free again.
+    if (!window_.Busy()) Say(QString());
+    UpdateButtons();
+  });
   connect(&window_, &MainWindow::followedChanged, this, [this] {
     Reload();
     ShowChecking();
@@ -124,6 +138,13 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
   ShowChecking();
   ShowAutomatic();
   automatic_.Refresh();
+  // Opened to follow the ID just typed: 关注 is one key away. Else the list.
+  const std::optional<Text> typed = CheckedUserId(window_.UserIdText());
+  if (typed && model_->RowOf(*typed) < 0) {
+    follow_->setFocus();
+  } else {
+    view_->setFocus();
+  }
 }
 
 QString FollowedDialog::Said() const { return said_->text(); }
@@ -210,7 +231,8 @@ void FollowedDialog::FollowTheIdInTheBox() {
   if (added) WriteFollowed(store_, profiles);
   Say(QString::fromUtf8(added ? "已关注：%1" : "已在关注中：%1").arg(ToQString(*userId)));
   Reload();
-  view_->selectRow(model_->RowOf(*userId));
+  // Shown, not chosen: 全部检查 still checks every profile.
+  view_->scrollTo(model_->index(model_->RowOf(*userId), 0));
 }
 
 void FollowedDialog::UnfollowSelected() {

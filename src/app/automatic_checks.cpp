@@ -71,7 +71,7 @@ void AutomaticChecks::SetEnabled(bool on) {
   }
   enabled_ = on;
   windowEnabled_ = on;
-  if (store_ != nullptr) {
+  if (store_ != nullptr && store_->status() == QSettings::NoError) {
     store_->setValue(kWindowEnabled, on);
     store_->sync();
   }
@@ -89,7 +89,7 @@ void AutomaticChecks::Refresh() {
 
 void AutomaticChecks::Checked(std::int64_t at) {
   lastWindowCheck_ = at;
-  if (store_ != nullptr) {
+  if (store_ != nullptr && store_->status() == QSettings::NoError) {
     store_->setValue(kWindowLastCheck, static_cast<qlonglong>(at));
     store_->sync();
   }
@@ -103,16 +103,21 @@ void AutomaticChecks::Postpone() {
 
 void AutomaticChecks::UseWindowTimer() {
   keeper_ = Keeper::Window;
-  enabled_ = store_ != nullptr ? store_->value(kWindowEnabled).toString() == "true" : windowEnabled_;
+  if (store_ != nullptr && !windowEnabledKnown_) {
+    windowEnabled_ = store_->value(kWindowEnabled).toString() == "true";
+    windowEnabledKnown_ = true;
+  }
+  enabled_ = windowEnabled_;
   ArmWindowTimer();
   emit changed();
 }
 
 std::int64_t AutomaticChecks::LastWindowCheck() const {
+  // The file may hold a later one, from another window; this window's own stands even when it cannot be written.
   if (store_ == nullptr) return lastWindowCheck_;
   bool number = false;
   const qlonglong at = store_->value(kWindowLastCheck).toString().toLongLong(&number);
-  return number ? at : 0;
+  return std::max<std::int64_t>(lastWindowCheck_, number ? at : 0);
 }
 
 void AutomaticChecks::ArmWindowTimer() {

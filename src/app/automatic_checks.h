@@ -65,8 +65,10 @@ class AutomaticChecks : public QObject {
   std::int64_t systemNextRun_ = 0;
   int askedAgain_ = 0;
   QString error_;
-  // Without a store: the window's own timer's state, for as long as it lives.
+  // The window's own timer's state, read from the store once, and then this
+  // window's: it holds even where the store cannot be written.
   bool windowEnabled_ = false;
+  bool windowEnabledKnown_ = false;
   std::int64_t lastWindowCheck_ = 0;
 };
 

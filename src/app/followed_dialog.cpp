@@ -35,7 +35,11 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
     : QDialog(&window), window_(window), store_(store), automatic_(automatic) {
   setWindowTitle(QString::fromUtf8("关注"));
   model_ = new FollowedModel(
-      [this](const Text& userId, const QString& label) { return SetLabel(store_, userId, label); }, this);
+      [this](const Text& userId, const QString& label) {
+        if (!Writable()) return model_->LabelAt(model_->RowOf(userId));
+        return SetLabel(store_, userId, label);
+      },
+      this);
 
   view_ = new QTableView(this);
   view_->setObjectName("关注列表");
@@ -151,6 +155,13 @@ QString FollowedDialog::Said() const { return said_->text(); }
 
 void FollowedDialog::Say(const QString& text) { said_->setText(text); }
 
+bool FollowedDialog::Writable() {
+  // A file QSettings could not read whole would lose what it skipped if written back.
+  if (store_.status() == QSettings::NoError) return true;
+  Say(QString::fromUtf8("设置文件无法读取，未做更改：") + store_.fileName());
+  return false;
+}
+
 void FollowedDialog::Reload() {
   // Another program (vidlark-cli, the system's timer) may have changed the file.
   store_.sync();
@@ -226,6 +237,7 @@ void FollowedDialog::FollowTheIdInTheBox() {
     Say(ToQString(UserIdRuleText()));
     return;
   }
+  if (!Writable()) return;
   std::vector<FollowedProfile> profiles = ReadFollowed(store_);
   const bool added = Follow(profiles, {*userId}).front();
   if (added) WriteFollowed(store_, profiles);
@@ -237,7 +249,7 @@ void FollowedDialog::FollowTheIdInTheBox() {
 
 void FollowedDialog::UnfollowSelected() {
   const std::vector<Text> ids = SelectedIds();
-  if (ids.empty()) return;
+  if (ids.empty() || !Writable()) return;
   std::vector<FollowedProfile> profiles = ReadFollowed(store_);
   Unfollow(profiles, ids);
   WriteFollowed(store_, profiles);

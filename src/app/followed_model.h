@@ -34,6 +34,7 @@ class FollowedModel : public QAbstractTableModel {
   void SetNextCheck(const QString& text);
 
   const Text& UserIdAt(int row) const { return rows_.at(static_cast<std::size_t>(row)).profile.userId; }
+  const QString& LabelAt(int row) const { return rows_.at(static_cast<std::size_t>(row)).profile.label; }
   // The row of `userId`, or -1.
   int RowOf(const Text& userId) const;
 

@@ -386,7 +386,10 @@ void MainWindow::CheckJobEnded(JobOutcome outcome) {
     return;
   }
   const CheckEnd end = check_->Ended(outcome);
-  RecordCheck(*settings_.store, check_->Current()->userId, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+  // A file that could not be read whole is not written back: it would lose what it skipped.
+  if (settings_.store->status() == QSettings::NoError) {
+    RecordCheck(*settings_.store, check_->Current()->userId, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+  }
   CheckNextProfile();
 }
 

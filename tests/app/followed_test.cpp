@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTableView>
+#include <fstream>
 
 #include "app/automatic_checks.h"
 #include "app/followed_dialog.h"
@@ -101,6 +102,29 @@ TEST_F(FollowedWindowTest, TheIdInTheBoxIsFollowedLabelledAndUnfollowedInTheShar
   QSettings after(store->fileName(), QSettings::IniFormat);
   ASSERT_EQ(ReadFollowed(after).size(), 1u);
   EXPECT_EQ(ReadFollowed(after).front().label.toStdString(), "小明 的频道") << "the other entry is kept whole";
+}
+
+TEST_F(FollowedWindowTest, ADamagedListShowsWhatCanBeReadAndKeepsItWhenChanged) {
+  std::ofstream(store->fileName().toStdString()) << "[followed]\n"
+                                                 << "1\\id=123\n1\\label=Cats\n"
+                                                 << "2\\id=../../etc\n"
+                                                 << "3\\label=no id at all\n"
+                                                 << "4\\id=456\n4\\lastCheckAt=-5\n4\\lastCheckSaved=many\n"
+                                                 << "size=4\n";
+  store->sync();
+  OpenWindow(store.get());
+  FollowedDialog* dialog = OpenDialog();
+  ASSERT_EQ(dialog->Model().rowCount(), 2);
+  EXPECT_EQ(ModelCell(dialog, 0, FollowedModel::Label), "Cats");
+  EXPECT_EQ(ModelCell(dialog, 1, FollowedModel::UserId), "456");
+  EXPECT_EQ(ModelCell(dialog, 1, FollowedModel::LastCheck), "未记录");
+  Child<QLineEdit>("编辑框1")->setText("789");
+  dialog->FollowTheIdInTheBox();
+  QSettings reread(store->fileName(), QSettings::IniFormat);
+  const std::vector<FollowedProfile> profiles = ReadFollowed(reread);
+  ASSERT_EQ(profiles.size(), 3u);
+  EXPECT_EQ(profiles[0].label.toStdString(), "Cats");
+  EXPECT_EQ(profiles[2].userId, "789");
 }
 
 TEST_F(FollowedWindowTest, CheckNowRunsEachProfileThroughTheMainJobWithPauseAndOneMessage) {

@@ -142,6 +142,10 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
   ShowChecking();
   ShowAutomatic();
   automatic_.Refresh();
+  FocusForTheTypedId();
+}
+
+void FollowedDialog::FocusForTheTypedId() {
   // Opened to follow the ID just typed: 关注 is one key away. Else the list.
   const std::optional<Text> typed = CheckedUserId(window_.UserIdText());
   if (typed && model_->RowOf(*typed) < 0) {

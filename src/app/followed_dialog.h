@@ -33,6 +33,10 @@ class FollowedDialog : public QDialog {
   // What the last action said, below the list; for tests.
   QString Said() const;
 
+  // The focus on 关注 when the ID in the main window's box is one not followed
+  // yet, else on the list; when the dialog opens, or is brought forward.
+  void FocusForTheTypedId();
+
   // The actions, as their buttons run them.
   void FollowTheIdInTheBox();
   void UnfollowSelected();

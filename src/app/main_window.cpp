@@ -326,6 +326,7 @@ void MainWindow::OpenFollowed() {
   if (auto* open = findChild<FollowedDialog*>(); open != nullptr) {
     open->raise();
     open->activateWindow();
+    open->FocusForTheTypedId();
     return;
   }
   auto* dialog = new FollowedDialog(*this, *settings_.store, *automatic_);

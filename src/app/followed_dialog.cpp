@@ -32,7 +32,14 @@ QString TimeText(std::int64_t at) { return ToQString(CheckTimeText(at)); }
 }  // namespace
 
 FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticChecks& automatic)
-    : QDialog(&window), window_(window), store_(store), automatic_(automatic) {
+    // A window of its own, not one kept above the main window: the user
+    // types the next ID there, and watches a check's list and progress.
+    : QDialog(nullptr), window_(window), store_(store), automatic_(automatic) {
+  setWindowIcon(window.windowIcon());
+  // An ordinary window, which the main window can be brought above (a dialog
+  // would be kept above it by the window manager).
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
   setWindowTitle(QString::fromUtf8("关注"));
   model_ = new FollowedModel(
       [this](const Text& userId, const QString& label) {

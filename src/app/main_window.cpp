@@ -105,7 +105,7 @@ MainWindow::MainWindow(const WindowSettings& settings)
   }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { delete followed_; }
 
 void MainWindow::BuildControls() {
   settingsBox_ = new QGroupBox(QString::fromUtf8("下载设置"), this);
@@ -323,15 +323,15 @@ void MainWindow::StartWorker(JobSettings job, std::function<void(JobOutcome)> en
 
 void MainWindow::OpenFollowed() {
   if (settings_.store == nullptr) return;
-  if (auto* open = findChild<FollowedDialog*>(); open != nullptr) {
-    open->raise();
-    open->activateWindow();
-    open->FocusForTheTypedId();
+  if (followed_ != nullptr) {
+    followed_->raise();
+    followed_->activateWindow();
+    followed_->FocusForTheTypedId();
     return;
   }
-  auto* dialog = new FollowedDialog(*this, *settings_.store, *automatic_);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->show();
+  followed_ = new FollowedDialog(*this, *settings_.store, *automatic_);
+  followed_->setAttribute(Qt::WA_DeleteOnClose);
+  followed_->show();
 }
 
 bool MainWindow::CheckFollowed(const std::vector<Text>& userIds, bool automatic) {
@@ -713,6 +713,7 @@ void MainWindow::CollectProgress() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   closing_ = true;
+  if (followed_ != nullptr) followed_->close();
   for (QMessageBox* box : std::list<QMessageBox*>(messages_)) box->close();
   if (jobs_.Count() == 0) {
     event->accept();

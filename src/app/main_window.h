@@ -4,6 +4,7 @@
 // caption is drawn from it.
 #pragma once
 
+#include <QPointer>
 #include <QTime>
 #include <QWidget>
 #include <chrono>
@@ -40,6 +41,7 @@ class QToolButton;
 namespace vidlark::app {
 
 class AutomaticChecks;
+class FollowedDialog;
 class WindowBridge;
 
 struct WindowSettings {
@@ -232,6 +234,8 @@ class MainWindow : public QWidget {
   std::unique_ptr<CheckSequence> check_;
   std::uint64_t checkJob_ = 0;
   AutomaticChecks* automatic_ = nullptr;
+  // 关注, while it is open: a window of its own, which goes with this one.
+  QPointer<FollowedDialog> followed_;
   // Last: its workers are cancelled and joined before what they use goes.
   JobThreads jobs_;
 };

@@ -47,7 +47,10 @@ class FollowedWindowTest : public WindowTest {
   }
   FollowedDialog* OpenDialog() {
     Child<QPushButton>("按钮_关注")->click();
-    return window->findChild<FollowedDialog*>();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<FollowedDialog*>(widget); dialog != nullptr && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
   }
   static std::string ModelCell(FollowedDialog* dialog, int row, int column) {
     return dialog->Model().index(row, column).data().toString().toStdString();

@@ -8,8 +8,9 @@
 
 namespace vidlark {
 
-ArchivedVideo ArchivedVideoOf(const VideoRecord& video, std::uint64_t size) {
+ArchivedVideo ArchivedVideoOf(const VideoRecord& video, std::uint64_t size, std::string sha256) {
   ArchivedVideo archived;
+  archived.sha256 = std::move(sha256);
   archived.id = video.id;
   archived.file = FileNameUtf8(video.path);
   archived.size = size;

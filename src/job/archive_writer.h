@@ -93,6 +93,6 @@ class ArchiveWriter {
 };
 
 // The archive's line of a video whose file of `size` bytes has its final name.
-ArchivedVideo ArchivedVideoOf(const VideoRecord& video, std::uint64_t size);
+ArchivedVideo ArchivedVideoOf(const VideoRecord& video, std::uint64_t size, std::string sha256 = {});
 
 }  // namespace vidlark

@@ -32,9 +32,9 @@ NameClaims::Claim NameClaims::Take(VideoRecord& video,
   return Claim::Claimed;
 }
 
-void NameClaims::Settle(const VideoRecord& video, std::optional<std::uint64_t> savedSize) {
+void NameClaims::Settle(const VideoRecord& video, std::optional<SavedFile> saved) {
   std::lock_guard lock(mutex_);
-  if (savedSize) archive_.Record(ArchivedVideoOf(video, *savedSize));
+  if (saved) archive_.Record(ArchivedVideoOf(video, saved->size, saved->sha256));
   claimed_.erase(video.path);
 }
 

@@ -20,6 +20,12 @@
 
 namespace vidlark {
 
+// A download's file, saved whole under its name.
+struct SavedFile {
+  std::uint64_t size = 0;
+  std::string sha256;
+};
+
 class NameClaims {
  public:
   explicit NameClaims(ArchiveWriter& archive);
@@ -36,9 +42,9 @@ class NameClaims {
   // waited for by the end of another download.
   Claim Take(VideoRecord& video, const std::function<std::filesystem::path(const VideoRecord&)>& withId);
   // The download of the claimed `video.path` has ended. When its file was
-  // saved whole under that name (`savedSize`), the archive knows it from now
-  // on; in the same step the claim goes.
-  void Settle(const VideoRecord& video, std::optional<std::uint64_t> savedSize);
+  // saved whole under that name (`saved`: its size and digest), the archive
+  // knows it from now on; in the same step the claim goes.
+  void Settle(const VideoRecord& video, std::optional<SavedFile> saved);
 
  private:
   ArchiveWriter& archive_;

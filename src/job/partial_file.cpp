@@ -65,7 +65,9 @@ PartialFile::PartialFile(const LeftoverPart& leftover)
       file_(OpenablePath(part_), FileSink::Open::Continue),
       stateWritten_(true) {
   std::optional<std::uint64_t> size = file_.Size();
-  if (size && *size >= leftover.resume.onDisk && file_.TruncateTo(leftover.resume.onDisk)) {
+  // The bytes kept are hashed again from the disk, so that the digest is the whole file's.
+  if (size && *size >= leftover.resume.onDisk && file_.TruncateTo(leftover.resume.onDisk) &&
+      HashFilePrefix(OpenablePath(part_), leftover.resume.onDisk, hash_)) {
     held_ = recorded_ = leftover.resume.onDisk;
     validator_ = leftover.resume.validator;
     total_ = leftover.resume.total;
@@ -73,6 +75,7 @@ PartialFile::PartialFile(const LeftoverPart& leftover)
     // Less on the disk than its state says: nothing of it can be trusted.
     RemoveState();
     file_.TruncateTo(0);
+    hash_.Reset();
   }
 }
 
@@ -103,6 +106,7 @@ bool PartialFile::StartAt(std::uint64_t offset, const MediaDownloadResult& answe
     held_ = recorded_ = 0;
     validator_ = answer.validator;
     total_ = answer.total;
+    hash_.Reset();
     return file_.TruncateTo(0);
   }
   // The rest of the file held: a resume continues exactly where it ended.
@@ -111,6 +115,7 @@ bool PartialFile::StartAt(std::uint64_t offset, const MediaDownloadResult& answe
 
 bool PartialFile::Write(const char* data, std::size_t size) {
   if (file_.sputn(data, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size)) return false;
+  hash_.Update(data, size);
   held_ += size;
   if (held_ - recorded_ >= kRecordEvery && Resumable()) RecordState();
   return Error() == 0;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 
+#include "job/content_hash.h"
 #include "job/file_sink.h"
 #include "job/resume_state.h"
 #include "net/media_download.h"
@@ -52,6 +53,8 @@ class PartialFile : public MediaSink {
   const std::filesystem::path& path() const { return part_; }
   // Bytes of the file held, from its first.
   std::uint64_t Held() const { return held_; }
+  // The SHA-256 of the bytes held, a resumed file's earlier ones included.
+  std::string Sha256Hex() const { return hash_.HexDigest(); }
   // What the next try asks for: the rest of the file, when it can be resumed.
   std::optional<MediaResume> Resume() const;
 
@@ -72,6 +75,7 @@ class PartialFile : public MediaSink {
   std::filesystem::path part_;
   std::filesystem::path state_;
   FileSink file_;
+  Sha256 hash_;  // of the bytes held
   std::uint64_t held_ = 0;
   std::string validator_;
   std::optional<std::uint64_t> total_;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <fstream>
 
+#include "job/content_hash.h"
 #include "job/file_sink.h"
 #include "util/qt_text.h"
 
@@ -57,6 +58,8 @@ std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line) {
   if (double gone = object.value("goneSince").toDouble(-1); gone >= 0 && gone < 9.0e15) {
     video.goneSince = static_cast<std::int64_t>(gone);
   }
+  // A digest of another form is none: the file is then checked by its size.
+  if (std::string hash = object.value("sha256").toString().toStdString(); IsSha256Hex(hash)) video.sha256 = hash;
   return video;
 }
 
@@ -86,6 +89,7 @@ std::string WriteLine(const ArchivedVideo& video) {
                      {"description", ToQString(video.description)},
                      {"timeText", ToQString(video.publishTimeText)}};
   if (video.goneSince) object.insert("goneSince", static_cast<double>(*video.goneSince));
+  if (!video.sha256.empty()) object.insert("sha256", QString::fromStdString(video.sha256));
   QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
   return std::string(json.constData(), static_cast<size_t>(json.size())) + "\n";
 }

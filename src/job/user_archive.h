@@ -28,6 +28,9 @@ struct ArchivedVideo {
   // When a whole listing of the profile first went without this video (the
   // creator deleted or hid it), in seconds since 1970; none while it is listed.
   std::optional<std::int64_t> goneSince;
+  // The SHA-256 of the file as it was saved, 64 lowercase hex digits; empty
+  // in lines of versions before it was recorded (checked by size only).
+  std::string sha256;
 };
 
 // One line of the archive; nothing for a damaged line or one of another form.

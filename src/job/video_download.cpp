@@ -98,7 +98,7 @@ void VideoDownloads::Download(VideoRecord video) {
     // A sidecar that cannot be written leaves its video saved; the next run with the option writes it.
     WriteSidecar(folder_.Path(), ArchivedVideoOf(video, saved.size), userId_, NowSeconds());
   }
-  folder_.Names().Settle(video, savedWhole ? std::optional(saved.size) : std::nullopt);
+  folder_.Names().Settle(video, savedWhole ? std::optional(SavedFile{saved.size, saved.sha256}) : std::nullopt);
   if (saved.diskFull) tally_.NoteDiskFull();
   // Cancelled before its outcome: no status. A pause holds the status back; a
   // cancel does not drop it: a file the archive now holds shows as saved,

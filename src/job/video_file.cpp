@@ -108,6 +108,7 @@ SaveResult SaveMediaFile(const Text& url, PartialFile& partial, const std::files
   if (std::error_code error = partial.Finish(finalPath, modifiedAt)) return diskFailure(error.value());
   SaveResult saved = Outcome(SaveOutcome::Saved);
   saved.size = size;
+  saved.sha256 = partial.Sha256Hex();
   saved.status = result.status;
   return saved;
 }

@@ -30,6 +30,7 @@ struct SaveResult {
   // The disk (or the user's quota) is full: no later file will fare better.
   bool diskFull = false;
   std::uint64_t size = 0;   // of the saved file
+  std::string sha256;       // of the saved file's content, as it streamed to the disk
   std::int32_t status = 0;  // of the last answer; 0 without one
   // The try left more of the file to go on from than it found: the next try
   // follows at once and is not counted as one of the video's few.

@@ -8,6 +8,7 @@
 #include <QSysInfo>
 #include <cerrno>
 
+#include "job/content_hash.h"
 #include "job/file_sink.h"
 #include "job/user_archive.h"
 #include "job_fixture.h"
@@ -282,6 +283,20 @@ TEST_F(ArchiveTest, SavedFilesCarryTheirVideosTime) {
   EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(saved)).time_since_epoch().count(),
             1504681199);
   EXPECT_EQ(fs::last_write_time(existing), before) << "a file that was there is never touched";
+}
+
+TEST_F(ArchiveTest, EachSavedFileIsRecordedWithItsDigest) {
+  service.SetVideos(Videos(3));
+  fs::path folder = UserFolder();
+  std::ofstream(Under(folder, "video 3_2017-9-06 14-59-57.MP4")) << "the user's own";
+  RunJob();
+  const ArchiveIndex archive = ReadArchive(folder);
+  ASSERT_EQ(archive.size(), 3u);
+  for (const auto& [id, video] : archive.Videos()) {
+    std::optional<FileDigest> file = HashFile(folder / fs::path(std::u8string(video.file.begin(), video.file.end())));
+    ASSERT_TRUE(file) << video.file;
+    EXPECT_EQ(video.sha256, id == "3" ? "" : file->sha256) << "a file found there was not saved by the job";
+  }
 }
 
 }  // namespace

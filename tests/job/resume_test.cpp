@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "job/content_hash.h"
 #include "job/partial_file.h"
 #include "job/retry_policy.h"
 #include "job/video_file.h"
@@ -43,6 +44,12 @@ std::string Partial(const std::string& file, std::size_t from, const std::string
   return RawHttpServer::Response(206, file.substr(from),
                                  headers + "Content-Range: bytes " + std::to_string(from) + "-" +
                                      std::to_string(file.size() - 1) + "/" + std::to_string(total) + "\r\n");
+}
+
+std::string Sha256Of(const std::string& bytes) {
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.HexDigest();
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -146,6 +153,7 @@ TEST(Resume, GoesOnOnlyWhereTheServerVouchesForTheSameFile) {
     SaveResult saved = SaveWithTries(server.base() + "/v.mp4", target);
     EXPECT_EQ(saved.outcome, SaveOutcome::Saved);
     EXPECT_TRUE(ReadFile(target) == c.saved) << "the saved bytes are exactly one file's";
+    EXPECT_EQ(saved.sha256, Sha256Of(c.saved)) << "the digest is the whole file's, however it arrived";
     std::vector<std::string> sent;
     for (const RawRequest& request : server.requests()) {
       sent.push_back(Header(request, "Range") + "|" + Header(request, "If-Range"));
@@ -179,6 +187,7 @@ TEST(Resume, AFileThatOnlyEverArrivesInPiecesIsSaved) {
   SaveResult saved = SaveWithTries(server.base() + "/v.mp4", target);
   EXPECT_EQ(saved.outcome, SaveOutcome::Saved);
   EXPECT_TRUE(ReadFile(target) == file);
+  EXPECT_EQ(saved.sha256, Sha256Of(file));
   EXPECT_EQ(server.requests().size(), 11u);
   EXPECT_EQ(sentBytes, file.size());
 }
@@ -219,11 +228,26 @@ TEST(Resume, LeftoversAreKeptForTheirVideoAndSweptOtherwise) {
   {
     PartialFile partial(*taken);
     EXPECT_EQ(partial.Held(), 40u) << "cut to what the state says is on the disk";
+    EXPECT_EQ(partial.Sha256Hex(), Sha256Of(std::string(40, 'x'))) << "what an earlier run fetched is hashed too";
     std::optional<MediaResume> resume = partial.Resume();
     ASSERT_TRUE(resume);
     EXPECT_EQ(resume->offset, 40u);
     EXPECT_EQ(resume->validator, "\"e1\"");
     EXPECT_EQ(fs::file_size(taken->part), 40u);
+  }
+}
+
+TEST(ContentHash, IsSha256InLowercaseHex) {
+  EXPECT_EQ(Sha256Of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  Sha256 running;
+  running.Update("ab", 2);
+  EXPECT_EQ(running.HexDigest(), Sha256Of("ab"));
+  running.Update("c", 1);
+  EXPECT_EQ(running.HexDigest(), Sha256Of("abc")) << "a digest along the way does not end the hash";
+  for (const char* text : {"", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
+                           "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015a", "../x"}) {
+    EXPECT_FALSE(IsSha256Hex(text)) << text;
   }
 }
 

@@ -35,10 +35,11 @@ TEST(UserArchive, IsCompactedAllAtOnceWhenMostOfItIsSuperseded) {
                           1504681200,
                           Local("描述"),
                           "2017-9-06 15:00:00",
-                          std::nullopt};
+                          std::nullopt,
+                          {}};
       ASSERT_FALSE(file.Append({video}));
     }
-    ASSERT_FALSE(file.Append({ArchivedVideo{"8", "w.MP4", 5, 1504681201, "w", "t", std::nullopt}}, 1700000000));
+    ASSERT_FALSE(file.Append({ArchivedVideo{"8", "w.MP4", 5, 1504681201, "w", "t", std::nullopt, {}}}, 1700000000));
     ASSERT_FALSE(file.Append({}, 1600000000));
   }
   EXPECT_EQ(LinesIn(folder.path()), 203);
@@ -63,15 +64,15 @@ TEST(ArchiveWriter, KnowsAtOnceAndWritesInBatches) {
   {
     ArchiveWriter writer(folder.path());
     for (int i = 0; i < 300; ++i) {
-      writer.Record(
-          ArchivedVideo{std::to_string(i), "v" + std::to_string(i) + ".MP4", 5, 1504681200, "d", "t", std::nullopt});
+      writer.Record(ArchivedVideo{
+          std::to_string(i), "v" + std::to_string(i) + ".MP4", 5, 1504681200, "d", "t", std::nullopt, {}});
       ASSERT_TRUE(writer.Find(std::to_string(i)).has_value()) << "known the moment it is recorded";
     }
     EXPECT_EQ(writer.OwnerOf("v7.MP4"), std::optional<Text>("7"));
     EXPECT_FALSE(writer.Flush());
     EXPECT_EQ(LinesIn(folder.path()), 300) << "on the disk once Flush returns";
     EXPECT_LE(writer.Batches(), 3u) << "one flush of the folder and one of the archive for many videos";
-    writer.Record(ArchivedVideo{"300", "last.MP4", 5, 1504681200, "d", "t", std::nullopt});
+    writer.Record(ArchivedVideo{"300", "last.MP4", 5, 1504681200, "d", "t", std::nullopt, {}});
   }
   EXPECT_EQ(LinesIn(folder.path()), 301) << "what was recorded is written before the writer goes";
   EXPECT_EQ(ReadArchive(folder.path()).size(), 301u);
@@ -82,7 +83,7 @@ TEST(ArchiveWriter, AnArchiveThatCannotBeWrittenIsNeverCalledDurable) {
   // Where the archive's file should be, a folder: every append fails, as on a broken disk.
   fs::create_directory(folder.path() / ArchiveFile::kFileName);
   ArchiveWriter writer(folder.path());
-  writer.Record(ArchivedVideo{"1", "one.MP4", 5, 1504681200, "d", "t", std::nullopt});
+  writer.Record(ArchivedVideo{"1", "one.MP4", 5, 1504681200, "d", "t", std::nullopt, {}});
   const auto started = std::chrono::steady_clock::now();
   std::error_code error = writer.Flush();
   EXPECT_EQ(error, std::errc::is_a_directory) << "the failure and its reason, not a false 'on the disk'";
@@ -90,7 +91,7 @@ TEST(ArchiveWriter, AnArchiveThatCannotBeWrittenIsNeverCalledDurable) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, ArchiveWriter::kBatchInterval * 7)
       << "tried again, each wait twice the last, before giving up";
   EXPECT_EQ(writer.Batches(), 0u);
-  writer.Record(ArchivedVideo{"2", "two.MP4", 5, 1504681200, "d", "t", std::nullopt});
+  writer.Record(ArchivedVideo{"2", "two.MP4", 5, 1504681200, "d", "t", std::nullopt, {}});
   EXPECT_EQ(writer.Flush(), error) << "failed for good: a later flush says so at once";
 }
 
@@ -99,8 +100,8 @@ TEST(ArchiveWriter, ABatchThatFailedOnceIsWrittenWholeWhenTheDiskRecovers) {
   const fs::path blocker = folder.path() / ArchiveFile::kFileName;
   fs::create_directory(blocker);
   ArchiveWriter writer(folder.path());
-  writer.Record(ArchivedVideo{"1", "one.MP4", 5, 1504681200, "d", "t", std::nullopt});
-  writer.Record(ArchivedVideo{"2", "two.MP4", 5, 1504681200, "d", "t", std::nullopt});
+  writer.Record(ArchivedVideo{"1", "one.MP4", 5, 1504681200, "d", "t", std::nullopt, {}});
+  writer.Record(ArchivedVideo{"2", "two.MP4", 5, 1504681200, "d", "t", std::nullopt, {}});
   std::thread flusher([&] { EXPECT_FALSE(writer.Flush()); });
   // The first try fails; the disk recovers before the next.
   ASSERT_TRUE(WaitUntil([&] { return writer.FailedTries() >= 1; }));

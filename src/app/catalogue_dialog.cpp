@@ -46,7 +46,9 @@ CatalogueDialog::CatalogueDialog(QWidget* parent, const Text& userId, const std:
   view_->horizontalHeader()->setSectionResizeMode(CatalogueModel::Description, QHeaderView::Stretch);
   view_->setColumnWidth(CatalogueModel::PublishTime, 140);
   view_->setColumnWidth(CatalogueModel::Size, 80);
-  view_->setColumnWidth(CatalogueModel::Marks, 170);
+  // The widest mark, a gone video's with its date, whole in the face in use.
+  view_->setColumnWidth(CatalogueModel::Marks,
+                        view_->fontMetrics().horizontalAdvance(QString::fromUtf8("已从主页消失（0000-00-00）")) + 16);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const QModelIndex index = view_->indexAt(at);

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <set>
 
+#include "cli/archive_check.h"
 #include "cli/archive_listing.h"
 #include "cli/batch_file.h"
 #include "cli/byte_rate.h"
@@ -75,6 +76,7 @@ struct Parsed {
   bool full = false;           // --full
   std::vector<Text> userIds;   // checked, each once, in the order given
   bool listArchive = false;
+  bool verify = false;  // --verify: of the IDs given, or with --followed of the followed ones
   bool notify = false;
   // --follow, --unfollow or --followed: the list in the settings file, no job.
   enum class Following { None, Follow, Unfollow, List } following = Following::None;
@@ -173,6 +175,11 @@ Parsed ParseArguments(const QStringList& arguments) {
                     "A quick check stops after 3 videos in a row already saved; a profile whose last whole "
                     "pass is more than 7 days old (or never was) is listed whole, which notices deleted videos."});
   parser.addOption({"full", "With --check-followed: list every followed profile whole."});
+  parser.addOption({"verify",
+                    "Check every archived video of each USER_ID (with --followed: of each followed profile) "
+                    "against its file: 完好, 缺失, 损坏 (size or SHA-256 differs) or 未校验 (saved before "
+                    "digests were kept: checked by size, its digest recorded now). Requests nothing. Exit 0 "
+                    "when all are whole, 3 when some are missing or damaged, 1 when a check could not run."});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.", "USER_ID...");
@@ -186,9 +193,14 @@ Parsed ParseArguments(const QStringList& arguments) {
   parsed.checkFollowed = parser.isSet("check-followed");
   parsed.full = parser.isSet("full");
   if (parsed.full && !parsed.checkFollowed) ArgumentError("--full goes with --check-followed");
-  const int actions = int(parser.isSet("follow")) + int(parser.isSet("unfollow")) + int(parser.isSet("followed")) +
-                      int(parsed.listArchive) + int(parsed.checkFollowed);
-  if (actions > 1) ArgumentError("--follow, --unfollow, --followed, --check-followed and --list-archive go alone");
+  parsed.verify = parser.isSet("verify");
+  // --verify --followed is one action: the check of the followed profiles' archives.
+  const int actions = int(parser.isSet("follow")) + int(parser.isSet("unfollow")) +
+                      int(parser.isSet("followed") || parsed.verify) + int(parsed.listArchive) +
+                      int(parsed.checkFollowed);
+  if (actions > 1) {
+    ArgumentError("--follow, --unfollow, --followed, --check-followed, --list-archive and --verify go alone");
+  }
   parsed.jobsGiven = parser.isSet("jobs");
   parsed.rateGiven = parser.isSet("limit-rate");
   parsed.gapGiven = parser.isSet("sleep-requests");
@@ -356,12 +368,19 @@ int main(int argc, char** argv) {
     if (parsed.checkFollowed) return CheckFollowed(parsed, *store, defaultRunDirectory);
     // Where the window (and a check of the followed profiles) saves, unless --dir says otherwise.
     const std::filesystem::path windowFolder = ReadAppSettings(*store).RunDirectory(defaultRunDirectory);
+    if (parsed.following == Parsed::Following::List && parsed.verify) {
+      std::vector<Text> userIds;
+      for (const FollowedProfile& profile : ReadFollowed(*store)) userIds.push_back(profile.userId);
+      return cli::VerifyProfiles(userIds, parsed.dirGiven ? parsed.runDirectory : windowFolder, parsed.console.json,
+                                 stdout);
+    }
     if (parsed.following == Parsed::Following::List) {
       return cli::PrintFollowed(*store, parsed.dirGiven ? parsed.runDirectory : windowFolder, parsed.console.json,
                                 stdout);
     }
     runDirectory = windowFolder;  // --window-folder
   }
+  if (parsed.verify) return cli::VerifyProfiles(parsed.userIds, runDirectory, parsed.console.json, stdout);
   if (parsed.listArchive) {
     for (const Text& userId : parsed.userIds) {
       cli::PrintArchive(userId, UserFolder(runDirectory, userId), parsed.console.json, stdout);

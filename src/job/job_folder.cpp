@@ -7,6 +7,23 @@
 
 namespace vidlark {
 
+FolderLock::FolderLock() = default;
+FolderLock::FolderLock(FolderLock&&) noexcept = default;
+FolderLock& FolderLock::operator=(FolderLock&&) noexcept = default;
+FolderLock::~FolderLock() = default;
+
+FolderLock LockFolder(const std::filesystem::path& folder) {
+  FolderLock taken;
+  taken.lock = std::make_unique<QLockFile>(PathToQString(folder / ".vidlark.lock"));
+  // Held for the whole job however long it runs: stale only once its owner has died.
+  taken.lock->setStaleLockTime(0);
+  if (!taken.lock->tryLock(0)) {
+    taken.inUse = taken.lock->error() == QLockFile::LockFailedError;
+    taken.lock.reset();  // in use, or no lock to be had here
+  }
+  return taken;
+}
+
 JobFolder::Taken JobFolder::Take(const std::filesystem::path& folder) {
   Taken taken;
   // Checked before anything is asked: a job that could save nothing ends at
@@ -16,17 +33,13 @@ JobFolder::Taken JobFolder::Take(const std::filesystem::path& folder) {
     taken.error = error;
     return taken;
   }
-  auto lock = std::make_unique<QLockFile>(PathToQString(folder / ".vidlark.lock"));
-  // Held for the whole job however long it runs: stale only once its owner has died.
-  lock->setStaleLockTime(0);
-  if (!lock->tryLock(0)) {
-    if (lock->error() == QLockFile::LockFailedError) {
-      taken.refusal = Refusal::InUse;
-      return taken;
-    }
-    lock.reset();  // no lock to be had here: nothing of others' is touched
+  FolderLock lock = LockFolder(folder);
+  if (lock.inUse) {
+    taken.refusal = Refusal::InUse;
+    return taken;
   }
-  taken.folder.reset(new JobFolder(folder, std::move(lock)));
+  // Without a lock (none to be had here) nothing of others' is touched.
+  taken.folder.reset(new JobFolder(folder, std::move(lock.lock)));
   return taken;
 }
 

@@ -18,6 +18,18 @@ class QLockFile;
 
 namespace vidlark {
 
+// A folder's lock, as a job holds it while it works there: held (`lock`),
+// held by another (`inUse`), or neither where the file system has no locks.
+struct FolderLock {
+  std::unique_ptr<QLockFile> lock;
+  bool inUse = false;
+  FolderLock();
+  FolderLock(FolderLock&&) noexcept;
+  FolderLock& operator=(FolderLock&&) noexcept;
+  ~FolderLock();
+};
+FolderLock LockFolder(const std::filesystem::path& folder);
+
 class JobFolder {
  public:
   // Why a folder could not be taken.

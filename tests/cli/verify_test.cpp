@@ -1,0 +1,112 @@
+// vidlark-cli --verify: each archived video of a profile checked against its
+// file, by size and SHA-256, without a request; the damage named, digests of
+// older lines recorded, and a folder in use left alone.
+#include <QLockFile>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "cli_fixture.h"
+#include "support/folder_names.h"
+#include "util/qt_text.h"
+
+namespace vidlark::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VerifyTest : public CliTest {
+ protected:
+  // Five videos of 64 KiB, saved; their files by video number.
+  void SaveFive() {
+    std::vector<FakeVideo> videos;
+    for (int n = 1; n <= 5; ++n) {
+      videos.push_back(FakeVideo{"\"" + std::to_string(n) + "\"", "视频 " + std::to_string(n), "1504681200",
+                                 std::string(64 * 1024, static_cast<char>('a' + n))});
+    }
+    service.SetVideos(videos);
+    ASSERT_EQ(RunCli(Args({"123"})).exitCode, 0);
+    for (const std::string& name : FileNames(UserFolder())) {
+      if (name.ends_with(".MP4")) files[name.substr(std::string("视频 ").size(), 1)] = UserFolder() / Utf8Path(name);
+    }
+    ASSERT_EQ(files.size(), 5u);
+  }
+  std::vector<QJsonObject> Events(const CliResult& result) {
+    std::vector<QJsonObject> events;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) events.push_back(JsonLine(line));
+    return events;
+  }
+  std::map<std::string, fs::path> files;
+};
+
+TEST_F(VerifyTest, NamesWhatIsMissingOrDamagedAndRecordsTheDigestsOfOlderLines) {
+  SaveFive();
+  const size_t requests = service.requests().size();
+  // One byte flipped, one file cut short, one deleted, one line from before digests.
+  {
+    std::fstream flip(files["1"], std::ios::in | std::ios::out | std::ios::binary);
+    flip.seekp(40000);
+    flip.put('!');
+  }
+  fs::resize_file(files["2"], 1000);
+  fs::remove(files["3"]);
+  std::ofstream(UserFolder() / ".vidlark-archive", std::ios::app)
+      << R"({"id":"4","file":")" << files["4"].filename().string()
+      << R"(","size":65536,"publishSeconds":1504681196,"description":"视频 4","timeText":"t"})"
+      << "\n";
+
+  CliResult checked = RunCli(Args({"--verify", "--json", "123"}));
+  EXPECT_EQ(checked.exitCode, 3) << checked.err;
+  std::vector<QJsonObject> events = Events(checked);
+  ASSERT_EQ(events.size(), 5u) << checked.out;
+  struct Expected {
+    std::string id, state, reason;
+  };
+  const Expected expected[] = {{"1", "damaged", "内容已改变"},
+                               {"2", "damaged", "大小不符：收到 1,000 / 应为 65,536 字节"},
+                               {"3", "missing", "文件不在"},
+                               {"4", "unverified", "没有记录内容校验值：只核对了大小"}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(events[i]["event"].toString(), "verify");
+    EXPECT_EQ(events[i]["id"].toString().toStdString(), expected[i].id);
+    EXPECT_EQ(events[i]["state"].toString().toStdString(), expected[i].state);
+    EXPECT_EQ(events[i]["reason"].toString().toStdString(), expected[i].reason);
+  }
+  const QJsonObject& end = events[4];
+  EXPECT_EQ(end["event"].toString(), "end");
+  EXPECT_EQ(end["whole"].toInt(), 1);
+  EXPECT_EQ(end["missing"].toInt(), 1);
+  EXPECT_EQ(end["damaged"].toInt(), 2);
+  EXPECT_EQ(end["unverified"].toInt(), 1);
+  EXPECT_EQ(end["digestsRecorded"].toInt(), 1);
+  EXPECT_EQ(service.requests().size(), requests) << "nothing is asked of the service";
+
+  // The older line has its digest now: checked fully, it is whole.
+  CliResult again = RunCli(Args({"--verify", "123"}));
+  EXPECT_EQ(again.exitCode, 3);
+  EXPECT_NE(again.out.find("完好 2 个，缺失 1 个，损坏 2 个，未校验 0 个"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("缺失  " + files["3"].filename().string() + "  文件不在"), std::string::npos) << again.out;
+}
+
+TEST_F(VerifyTest, AWholeArchiveIsZeroAndAFolderInUseOrMissingIsOne) {
+  SaveFive();
+  CliResult whole = RunCli(Args({"--verify", "123"}));
+  EXPECT_EQ(whole.exitCode, 0) << whole.out;
+  EXPECT_NE(whole.out.find("完好 5 个，缺失 0 个，损坏 0 个，未校验 0 个"), std::string::npos) << whole.out;
+
+  QLockFile lock(PathToQString(UserFolder() / ".vidlark.lock"));
+  ASSERT_TRUE(lock.tryLock(0));
+  CliResult inUse = RunCli(Args({"--verify", "123"}));
+  EXPECT_EQ(inUse.exitCode, 1);
+  EXPECT_NE(inUse.out.find("另一个下载任务正在使用这个文件夹"), std::string::npos) << inUse.out;
+  lock.unlock();
+
+  CliResult none = RunCli(Args({"--verify", "--json", "456"}));
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.out.find("无法读取文件夹"), std::string::npos) << none.out;
+  EXPECT_EQ(RunCli(Args({"--verify", "--follow", "123"})).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace vidlark::testing

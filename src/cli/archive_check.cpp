@@ -2,8 +2,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <chrono>
+#include <map>
 
+#include "cli/profile_run.h"
 #include "cli/progress_line.h"
 #include "cli/terminal.h"
 #include "job/archive_verify.h"
@@ -64,10 +67,86 @@ class LiveLine {
   std::chrono::steady_clock::time_point drawn_;
 };
 
+// "<name>.damaged", or "<name>.damaged.2" and on when that is taken: nothing of the user's is replaced.
+std::filesystem::path AsideName(const std::filesystem::path& file) {
+  std::filesystem::path aside = file;
+  aside += ".damaged";
+  std::error_code ignored;
+  for (int n = 2; std::filesystem::exists(OpenablePath(aside), ignored); ++n) {
+    aside = file;
+    aside += ".damaged." + std::to_string(n);
+  }
+  return aside;
+}
+
+void Say(const QJsonObject& event, const Text& line, bool json, std::FILE* out) {
+  if (json) {
+    PrintJson(event, out);
+  } else {
+    std::fprintf(out, "%s\n", ToTerminalText(line).c_str());
+  }
+}
+
+// Fetches again what `checked` found missing or damaged; the check after it.
+VerifyResult RepairProfile(const Text& userId, const std::filesystem::path& folder, const VerifyResult& checked,
+                           const Repair& repair, bool json, std::FILE* out) {
+  std::map<Text, std::filesystem::path> aside;
+  for (const CheckedVideo& video : checked.notWhole) {
+    if (video.state != CheckedVideo::State::Damaged) continue;
+    const std::filesystem::path file = FileInFolder(folder, video.video.file);
+    const std::filesystem::path moved = AsideName(file);
+    std::error_code error;
+    std::filesystem::rename(OpenablePath(file), OpenablePath(moved), error);
+    if (!error) aside[video.video.id] = moved;
+  }
+  ConsoleOptions console = repair.console;
+  console.userId = userId;
+  JobSettings settings = repair.settingsFor(userId);
+  settings.stopAtSaved = 0;  // the whole profile: the videos to fetch may be its oldest
+  const ProfileEnd end = RunProfile(console, settings, false, out);
+  // A video that could not be fetched again keeps its damaged copy under its own name.
+  for (const CheckedVideo& video : checked.notWhole) {
+    auto moved = aside.find(video.video.id);
+    if (moved == aside.end()) continue;
+    const std::filesystem::path file = FileInFolder(folder, video.video.file);
+    std::error_code ignored;
+    if (!std::filesystem::exists(OpenablePath(file), ignored)) {
+      std::filesystem::rename(OpenablePath(moved->second), OpenablePath(file), ignored);
+    }
+  }
+  const ArchiveIndex archive = ReadArchive(folder);
+  RunControl control;
+  VerifyResult after = VerifyArchive(folder, control);
+  for (const CheckedVideo& video : checked.notWhole) {
+    if (video.state == CheckedVideo::State::Unverified) continue;
+    const bool still = std::any_of(after.notWhole.begin(), after.notWhole.end(), [&](const CheckedVideo& now) {
+      return now.video.id == video.video.id && now.state != CheckedVideo::State::Unverified;
+    });
+    const ArchivedVideo* known = archive.Find(video.video.id);
+    const Text file = Utf8ToGbk(known != nullptr ? known->file : video.video.file);
+    const QJsonObject event{
+        {"userId", ToQString(userId)}, {"id", ToQString(video.video.id)}, {"file", ToQString(file)}};
+    if (!still) {
+      QJsonObject repaired = event;
+      repaired.insert("event", "repaired");
+      Say(repaired, Local("已修复：") + file, json, out);
+      continue;
+    }
+    const Text why = known != nullptr && known->goneSince  ? Local("已从主页消失")
+                     : end.outcome != JobOutcome::Finished ? Local("下载任务没有完成：") + end.message
+                                                           : Local("重新下载失败");
+    QJsonObject notRepaired = event;
+    notRepaired.insert("event", "notRepaired");
+    notRepaired.insert("reason", ToQString(why));
+    Say(notRepaired, Local("无法修复：") + why + "  " + file, json, out);
+  }
+  return after;
+}
+
 }  // namespace
 
 int VerifyProfiles(const std::vector<Text>& userIds, const std::filesystem::path& runDirectory, bool json,
-                   std::FILE* out) {
+                   std::FILE* out, const std::optional<Repair>& repair) {
   InstallStopSignals();
   int status = 0;
   for (const Text& userId : userIds) {
@@ -110,7 +189,7 @@ int VerifyProfiles(const std::vector<Text>& userIds, const std::filesystem::path
         const Text why = result.refusal == VerifyResult::Refusal::InUse ? Texts().folderInUse
                                                                         : Local("无法读取文件夹：") + PathText(folder);
         if (json) {
-          PrintJson({{"event", "end"}, {"userId", ToQString(userId)}, {"message", ToQString(why)}}, out);
+          PrintJson({{"event", "verified"}, {"userId", ToQString(userId)}, {"message", ToQString(why)}}, out);
         } else {
           std::fprintf(out, "%s\n", ToTerminalText(why).c_str());
         }
@@ -119,9 +198,16 @@ int VerifyProfiles(const std::vector<Text>& userIds, const std::filesystem::path
       }
       case VerifyResult::Refusal::None: break;
     }
+    if (repair && (result.counts.missing > 0 || result.counts.damaged > 0)) {
+      if (!json) std::fprintf(out, "%s\n", ToTerminalText(VerifyCountsText(result.counts)).c_str());
+      const std::int32_t recorded = result.digestsRecorded;
+      result = RepairProfile(userId, folder, result, *repair, json, out);
+      result.digestsRecorded += recorded;
+      if (!json) std::fprintf(out, "%s", ToTerminalText(Local("修复后：")).c_str());
+    }
     const VerifyCounts& counts = result.counts;
     if (json) {
-      PrintJson({{"event", "end"},
+      PrintJson({{"event", "verified"},
                  {"userId", ToQString(userId)},
                  {"whole", counts.whole},
                  {"missing", counts.missing},

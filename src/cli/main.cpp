@@ -77,6 +77,7 @@ struct Parsed {
   std::vector<Text> userIds;   // checked, each once, in the order given
   bool listArchive = false;
   bool verify = false;  // --verify: of the IDs given, or with --followed of the followed ones
+  bool repair = false;  // --repair, with --verify
   bool notify = false;
   // --follow, --unfollow or --followed: the list in the settings file, no job.
   enum class Following { None, Follow, Unfollow, List } following = Following::None;
@@ -180,6 +181,10 @@ Parsed ParseArguments(const QStringList& arguments) {
                     "against its file: 完好, 缺失, 损坏 (size or SHA-256 differs) or 未校验 (saved before "
                     "digests were kept: checked by size, its digest recorded now). Requests nothing. Exit 0 "
                     "when all are whole, 3 when some are missing or damaged, 1 when a check could not run."});
+  parser.addOption({"repair",
+                    "With --verify: fetch again, through the ordinary job, every video found missing or damaged. "
+                    "A damaged file is first renamed <name>.damaged, never deleted. The exit status is that of "
+                    "the check after the repair."});
   parser.addOption({"json", "Print every video and the end as JSON lines (UTF-8)."});
   parser.addOption({"verbose", "Also print each video's media URL."});
   parser.addPositionalArgument("USER_ID", "The user's numeric ID on the service: 1 to 20 digits.", "USER_ID...");
@@ -194,6 +199,8 @@ Parsed ParseArguments(const QStringList& arguments) {
   parsed.full = parser.isSet("full");
   if (parsed.full && !parsed.checkFollowed) ArgumentError("--full goes with --check-followed");
   parsed.verify = parser.isSet("verify");
+  parsed.repair = parser.isSet("repair");
+  if (parsed.repair && !parsed.verify) ArgumentError("--repair goes with --verify");
   // --verify --followed is one action: the check of the followed profiles' archives.
   const int actions = int(parser.isSet("follow")) + int(parser.isSet("unfollow")) +
                       int(parser.isSet("followed") || parsed.verify) + int(parsed.listArchive) +
@@ -305,6 +312,17 @@ int RunProfiles(const Parsed& parsed, const std::vector<Text>& userIds,
   return status;
 }
 
+// What --repair fetches with: the command line's settings, saving below `runDirectory`.
+std::optional<cli::Repair> RepairFor(const Parsed& parsed, const std::filesystem::path& runDirectory) {
+  if (!parsed.repair) return std::nullopt;
+  return cli::Repair{parsed.console, [settings = parsed.settings, runDirectory](const Text& userId) {
+                       JobSettings job = settings;
+                       job.userId = userId;
+                       job.runDirectory = runDirectory;
+                       return job;
+                     }};
+}
+
 // The followed profiles, checked with the window's settings from its file
 // (the options given win over them): a quick check of each, or a whole pass
 // where the last is more than a week old, never was, or --full asks for one.
@@ -371,8 +389,8 @@ int main(int argc, char** argv) {
     if (parsed.following == Parsed::Following::List && parsed.verify) {
       std::vector<Text> userIds;
       for (const FollowedProfile& profile : ReadFollowed(*store)) userIds.push_back(profile.userId);
-      return cli::VerifyProfiles(userIds, parsed.dirGiven ? parsed.runDirectory : windowFolder, parsed.console.json,
-                                 stdout);
+      const std::filesystem::path folder = parsed.dirGiven ? parsed.runDirectory : windowFolder;
+      return cli::VerifyProfiles(userIds, folder, parsed.console.json, stdout, RepairFor(parsed, folder));
     }
     if (parsed.following == Parsed::Following::List) {
       return cli::PrintFollowed(*store, parsed.dirGiven ? parsed.runDirectory : windowFolder, parsed.console.json,
@@ -380,7 +398,10 @@ int main(int argc, char** argv) {
     }
     runDirectory = windowFolder;  // --window-folder
   }
-  if (parsed.verify) return cli::VerifyProfiles(parsed.userIds, runDirectory, parsed.console.json, stdout);
+  if (parsed.verify) {
+    return cli::VerifyProfiles(parsed.userIds, runDirectory, parsed.console.json, stdout,
+                               RepairFor(parsed, runDirectory));
+  }
   if (parsed.listArchive) {
     for (const Text& userId : parsed.userIds) {
       cli::PrintArchive(userId, UserFolder(runDirectory, userId), parsed.console.json, stdout);

@@ -74,7 +74,7 @@ TEST_F(VerifyTest, NamesWhatIsMissingOrDamagedAndRecordsTheDigestsOfOlderLines) 
     EXPECT_EQ(events[i]["reason"].toString().toStdString(), expected[i].reason);
   }
   const QJsonObject& end = events[4];
-  EXPECT_EQ(end["event"].toString(), "end");
+  EXPECT_EQ(end["event"].toString(), "verified");
   EXPECT_EQ(end["whole"].toInt(), 1);
   EXPECT_EQ(end["missing"].toInt(), 1);
   EXPECT_EQ(end["damaged"].toInt(), 2);
@@ -106,6 +106,55 @@ TEST_F(VerifyTest, AWholeArchiveIsZeroAndAFolderInUseOrMissingIsOne) {
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.out.find("无法读取文件夹"), std::string::npos) << none.out;
   EXPECT_EQ(RunCli(Args({"--verify", "--follow", "123"})).exitCode, 2);
+}
+
+TEST_F(VerifyTest, RepairFetchesAgainWhatIsMissingOrDamagedAndKeepsTheDamagedCopies) {
+  SaveFive();
+  auto bytesOf = [](int n) { return std::string(64 * 1024, static_cast<char>('a' + n)); };
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  {
+    std::fstream flip(files["1"], std::ios::in | std::ios::out | std::ios::binary);
+    flip.seekp(5);
+    flip.put('!');
+  }
+  fs::resize_file(files["2"], 1000);
+  fs::remove(files["3"]);
+  CliResult repaired = RunCli(Args({"--verify", "--repair", "--json", "123"}));
+  EXPECT_EQ(repaired.exitCode, 0) << repaired.out << repaired.err;
+  std::vector<std::string> said;
+  for (const QJsonObject& event : Events(repaired)) {
+    const QString kind = event["event"].toString();
+    if (kind == "repaired" || kind == "notRepaired")
+      said.push_back((kind + " " + event["id"].toString()).toStdString());
+    if (kind == "verified") {
+      EXPECT_EQ(event["whole"].toInt(), 5);
+    }
+  }
+  EXPECT_EQ(said, (std::vector<std::string>{"repaired 1", "repaired 2", "repaired 3"}));
+  for (int n : {1, 2, 3}) EXPECT_TRUE(read(files[std::to_string(n)]) == bytesOf(n)) << n << " byte for byte";
+  fs::path aside1 = files["1"];
+  aside1 += ".damaged";
+  fs::path aside2 = files["2"];
+  aside2 += ".damaged";
+  EXPECT_EQ(fs::file_size(aside1), 65536u) << "the damaged copies stay";
+  EXPECT_EQ(fs::file_size(aside2), 1000u);
+  EXPECT_EQ(RunCli(Args({"--verify", "123"})).exitCode, 0);
+
+  // A video the service no longer lists cannot be fetched again: said, and its file stays as it is.
+  std::vector<FakeVideo> listed;
+  for (int n = 1; n <= 4; ++n) {
+    listed.push_back(FakeVideo{"\"" + std::to_string(n) + "\"", "视频 " + std::to_string(n), "1504681200", bytesOf(n)});
+  }
+  service.SetVideos(listed);
+  fs::resize_file(files["5"], 10);
+  CliResult gone = RunCli(Args({"--verify", "--repair", "123"}));
+  EXPECT_EQ(gone.exitCode, 3);
+  EXPECT_NE(gone.out.find("无法修复：已从主页消失  " + files["5"].filename().string()), std::string::npos) << gone.out;
+  EXPECT_EQ(fs::file_size(files["5"]), 10u) << "the damaged file keeps its name";
+  EXPECT_NE(gone.out.find("修复后：完好 4 个，缺失 0 个，损坏 1 个，未校验 0 个"), std::string::npos) << gone.out;
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -17,7 +19,7 @@
 namespace vidlark::app {
 
 CatalogueDialog::CatalogueDialog(QWidget* parent, const Text& userId, const std::filesystem::path& userFolder,
-                                 SayCannotOpen cannotOpen)
+                                 SayCannotOpen cannotOpen, std::function<void()> verify)
     : QDialog(parent), cannotOpen_(std::move(cannotOpen)) {
   setWindowTitle(QString::fromUtf8("查看存档：用户ID %1").arg(ToQString(userId)));
   model_ = new CatalogueModel(userFolder, this);
@@ -66,7 +68,20 @@ CatalogueDialog::CatalogueDialog(QWidget* parent, const Text& userId, const std:
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(filter_);
   layout->addWidget(view_);
-  layout->addWidget(count_);
+  auto* below = new QHBoxLayout;
+  below->addWidget(count_, 1);
+  if (verify) {
+    auto* check = new QPushButton(QString::fromUtf8("检查存档"), this);
+    check->setObjectName("检查存档");
+    check->setToolTip(QString::fromUtf8("在主窗口中核对每个文件的大小和内容校验值"));
+    check->setAutoDefault(false);
+    connect(check, &QPushButton::clicked, this, [this, verify = std::move(verify)] {
+      verify();
+      close();
+    });
+    below->addWidget(check);
+  }
+  layout->addLayout(below);
   resize(760, 520);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <filesystem>
+#include <functional>
 
 #include "app/list_menu.h"
 #include "util/text.h"
@@ -24,8 +25,9 @@ class CatalogueDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // `verify`, when given: 检查存档 below the list runs it (the check of this archive).
   CatalogueDialog(QWidget* parent, const Text& userId, const std::filesystem::path& userFolder,
-                  SayCannotOpen cannotOpen);
+                  SayCannotOpen cannotOpen, std::function<void()> verify = {});
 
   // The rows shown, after the filter; for tests.
   const QSortFilterProxyModel& Shown() const { return *shown_; }

@@ -16,7 +16,7 @@ JobThreads::~JobThreads() {
 
 void JobThreads::Start(JobSettings settings,
                        const std::function<std::unique_ptr<JobWindow>(const RunControl&)>& windowFor,
-                       std::function<void(JobOutcome)> ended) {
+                       std::function<void(JobOutcome)> ended, Work work) {
   auto job = std::make_unique<Job>();
   job->ended = std::move(ended);
   job->settings = std::move(settings);
@@ -24,8 +24,8 @@ void JobThreads::Start(JobSettings settings,
   job->window = windowFor(job->control);
   Job* started = job.get();
   try {
-    job->thread = std::thread([this, started] {
-      started->outcome = DownloadWorker(*started->window, started->settings);
+    job->thread = std::thread([this, started, work] {
+      started->outcome = work(*started->window, started->settings);
       QMetaObject::invokeMethod(
           this, [this, started] { Finished(started); }, Qt::QueuedConnection);
     });

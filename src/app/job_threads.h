@@ -25,8 +25,10 @@ class JobThreads : public QObject {
   // Starts a worker for `settings`, whose control is set here; it talks to the
   // window through what `windowFor` makes for that control. `ended`, when
   // given, learns how the job ended, on this thread, once its worker returned.
+  // `work`: the job's thread procedure, the download job unless said.
+  using Work = JobOutcome (*)(JobWindow&, const JobSettings&);
   void Start(JobSettings settings, const std::function<std::unique_ptr<JobWindow>(const RunControl&)>& windowFor,
-             std::function<void(JobOutcome)> ended = {});
+             std::function<void(JobOutcome)> ended = {}, Work work = &DownloadWorker);
   void PauseNewest();
   void ResumeNewest();
   void CancelAll();

@@ -36,6 +36,7 @@
 #include "app/list_menu.h"
 #include "app/settings_dialog.h"
 #include "app/window_bridge.h"
+#include "job/archive_repair.h"
 #include "job/job_texts.h"
 #include "job/save_folders.h"
 #include "job/user_id.h"
@@ -311,14 +312,87 @@ void MainWindow::OpenSettings() {
   dialog->open();
 }
 
-void MainWindow::StartWorker(JobSettings job, std::function<void(JobOutcome)> ended) {
+void MainWindow::StartWorker(JobSettings job, std::function<void(JobOutcome)> ended, JobThreads::Work work) {
   const std::uint64_t number = ++jobsStarted_;
   jobs_.Start(
       std::move(job),
       [this, number](const RunControl&) { return std::make_unique<WindowBridge>(*this, feed_, mailbox_, number); },
-      std::move(ended));
+      std::move(ended), work);
   // A pause pressed while the check moved on to its next profile holds that one too.
   if (state_ == JobState::Paused) jobs_.PauseNewest();
+}
+
+void MainWindow::OpenVerify() {
+  const std::optional<Text> userId = CheckedUserId(UserIdText());
+  if (!userId) {
+    OpenMessage(Texts().messageTitle, UserIdRuleText(), std::nullopt, [] {});
+    return;
+  }
+  VerifyArchiveOf(*userId);
+}
+
+void MainWindow::VerifyArchiveOf(const Text& userId) {
+  if (closing_) return;
+  if (state_ != JobState::Idle) {
+    OpenMessage(Texts().messageTitle, Local("正在下载：请等它结束后再检查存档"), std::nullopt, [] {});
+    return;
+  }
+  JobSettings job;
+  job.userId = userId;
+  job.runDirectory = RunDirectoryNow();
+  model_.Clear();
+  goneVideos_.clear();
+  mailbox_->Clear();
+  verifyFound_.clear();
+  lastUserFolder_ = UserFolder(job.runDirectory, userId);
+  ShowSaveFolderTip();
+  listBox_->setTitle(QString::fromUtf8("视频列表 — 检查存档：用户ID %1").arg(ToQString(userId)));
+  SetState(JobState::Running);
+  StartWorker(
+      std::move(job), [this](JobOutcome) { listBox_->setTitle(QString::fromUtf8("视频列表")); }, &VerifyWorker);
+  verifyJob_ = jobsStarted_;
+  verifyUser_ = userId;
+}
+
+void MainWindow::RepairArchiveOf(const Text& userId, const std::vector<CheckedVideo>& found) {
+  if (state_ != JobState::Idle || closing_) return;
+  JobSettings job = JobFor(userId);
+  job.stopAtSaved = 0;  // the whole profile: the videos to fetch may be its oldest
+  const std::filesystem::path folder = UserFolder(job.runDirectory, userId);
+  repair_ = RepairRun{userId, folder, found, SetDamagedAside(folder, found), Text(), std::nullopt};
+  lastUserFolder_ = folder;
+  ShowSaveFolderTip();
+  listBox_->setTitle(QString::fromUtf8("视频列表 — 修复存档：用户ID %1").arg(ToQString(userId)));
+  SetState(JobState::Running);
+  PrepareSaveFolders(job.runDirectory, userId);
+  StartWorker(std::move(job), [this](JobOutcome outcome) { RepairJobEnded(outcome); });
+  repairJob_ = jobsStarted_;
+}
+
+void MainWindow::RepairJobEnded(JobOutcome outcome) {
+  if (!repair_) return;
+  RepairRun run = std::move(*repair_);
+  repair_.reset();
+  listBox_->setTitle(QString::fromUtf8("视频列表"));
+  const std::vector<RepairOutcome> outcomes = SettleRepair(run.folder, run.found, run.aside, outcome, run.text);
+  if (outcome == JobOutcome::Cancelled || closing_) return;
+  int repaired = 0;
+  QStringList lines;
+  for (const RepairOutcome& settled : outcomes) {
+    if (settled.repaired) {
+      ++repaired;
+    } else {
+      lines.append(ToQString(Local("无法修复：") + settled.why + "  " + settled.file));
+    }
+  }
+  const int notRepaired = static_cast<int>(outcomes.size()) - repaired;
+  if (run.summary) lines.append(ToQString(EndDetailsText(*run.summary)));
+  QMessageBox* box =
+      MakeMessage(Texts().messageTitle, Local("修复完成：已修复 ") + std::to_string(repaired) +
+                                            Local(" 个，无法修复 ") + std::to_string(notRepaired) + Local(" 个"));
+  if (notRepaired > 0) box->setIcon(QMessageBox::Warning);
+  box->setInformativeText(lines.join('\n'));
+  ShowMessage(box, [] {});
 }
 
 void MainWindow::OpenFollowed() {
@@ -447,6 +521,16 @@ void MainWindow::DrainFeed() {
   };
   for (ListEvent& event : events) {
     if (event.kind == ListEvent::Kind::Row) {
+      // What a check of the archive found not whole, for its 修复.
+      if (event.job == verifyJob_ &&
+          (event.video.status == VideoStatus::Missing || event.video.status == VideoStatus::Damaged)) {
+        CheckedVideo found;
+        found.video.id = event.video.id;
+        found.video.file = FileNameUtf8(event.video.path);
+        found.state =
+            event.video.status == VideoStatus::Missing ? CheckedVideo::State::Missing : CheckedVideo::State::Damaged;
+        verifyFound_.push_back(std::move(found));
+      }
       rows.push_back(std::move(event.video));
       continue;
     }
@@ -480,6 +564,31 @@ void MainWindow::DrainFeed() {
         if (check_ && event.job == checkJob_) {
           check_->NoteMessage(event.text, event.summary);
           event.closed->Close();
+          break;
+        }
+        // A repair says what it repaired, once its job has ended.
+        if (repair_ && event.job == repairJob_) {
+          repair_->text = event.text;
+          repair_->summary = event.summary;
+          event.closed->Close();
+          break;
+        }
+        if (event.job == verifyJob_) {
+          FollowNewestRow();
+          listView_->viewport()->repaint();
+          rowsAdded = false;
+          QMessageBox* box = MakeMessage(event.title, event.text);
+          box->setInformativeText(QString::fromUtf8("文件夹：") + PathToQString(lastUserFolder_));
+          if (!verifyFound_.empty()) {
+            box->setIcon(QMessageBox::Warning);
+            QPushButton* repair = box->addButton(QString::fromUtf8("修复"), QMessageBox::AcceptRole);
+            repair->setToolTip(QString::fromUtf8("重新下载缺失和损坏的视频；损坏的文件先改名为 .damaged"));
+            connect(repair, &QPushButton::clicked, this, [this, userId = verifyUser_, found = verifyFound_] {
+              // Once the check's worker has let the folder go.
+              QTimer::singleShot(0, this, [this, userId, found] { RepairArchiveOf(userId, found); });
+            });
+          }
+          ShowMessage(box, [closed = event.closed] { closed->Close(); });
           break;
         }
         // Every row before it is final on screen when the message comes.
@@ -592,6 +701,8 @@ void MainWindow::ShowMessage(QMessageBox* box, std::function<void()> closed) {
 QMenu* MainWindow::ListMenu(int row) {
   QMenu* menu = MakeListMenu(this, model_, row, SaveFolderToOpen(), CannotOpenHere());
   menu->addAction(QString::fromUtf8("查看存档…"), this, &MainWindow::OpenCatalogue);
+  QAction* verify = menu->addAction(QString::fromUtf8("检查存档…"), this, &MainWindow::OpenVerify);
+  verify->setEnabled(state_ == JobState::Idle);
   return menu;
 }
 
@@ -606,7 +717,8 @@ void MainWindow::OpenCatalogue() {
 
 void MainWindow::OpenCatalogueOf(const Text& userId) {
   const std::filesystem::path folder = UserFolder(RunDirectoryNow(), userId);
-  auto* catalogue = new CatalogueDialog(this, userId, folder, CannotOpenHere());
+  auto* catalogue =
+      new CatalogueDialog(this, userId, folder, CannotOpenHere(), [this, userId] { VerifyArchiveOf(userId); });
   catalogue->setAttribute(Qt::WA_DeleteOnClose);
   catalogue->show();
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "app/progress_mailbox.h"
 #include "app/user_id_history.h"
 #include "app/video_list_model.h"
+#include "job/archive_verify.h"
 #include "job/download_worker.h"
 #include "settings/app_settings.h"
 
@@ -96,6 +98,15 @@ class MainWindow : public QWidget {
   void OpenCatalogue();
   // The catalogue of `userId`'s archive.
   void OpenCatalogueOf(const Text& userId);
+  // 检查存档: the archive of the ID in 编辑框1 (from the list's context menu),
+  // or of `userId`, checked against its files as a job of the window: a row
+  // for each video that is not whole, pause and resume, and a message with
+  // the counts that offers 修复 when something is missing or damaged.
+  void OpenVerify();
+  void VerifyArchiveOf(const Text& userId);
+  // 修复: fetches again what the check found missing or damaged (`found`)
+  // through the ordinary job; damaged files are set aside first.
+  void RepairArchiveOf(const Text& userId, const std::vector<CheckedVideo>& found);
 
   // 关注 (the button beside the ID box): the followed profiles. Needs the
   // settings file, where the list is kept.
@@ -163,7 +174,9 @@ class MainWindow : public QWidget {
   void UpdateDateFilter();
   // The job of `userId` as the settings stand now; the proxy is set for it.
   JobSettings JobFor(const Text& userId);
-  void StartWorker(JobSettings job, std::function<void(JobOutcome)> ended = {});
+  void StartWorker(JobSettings job, std::function<void(JobOutcome)> ended = {},
+                   JobThreads::Work work = &DownloadWorker);
+  void RepairJobEnded(JobOutcome outcome);
   // The next profile of the check, or its end.
   void CheckNextProfile();
   void CheckJobEnded(JobOutcome outcome);
@@ -234,6 +247,21 @@ class MainWindow : public QWidget {
   std::unique_ptr<CheckSequence> check_;
   std::uint64_t checkJob_ = 0;
   AutomaticChecks* automatic_ = nullptr;
+  // The newest check of an archive, and what it found not whole.
+  std::uint64_t verifyJob_ = 0;
+  Text verifyUser_;
+  std::vector<CheckedVideo> verifyFound_;
+  // The repair under way: its job, and what it set aside and took from the job's end.
+  struct RepairRun {
+    Text userId;
+    std::filesystem::path folder;
+    std::vector<CheckedVideo> found;
+    std::map<Text, std::filesystem::path> aside;
+    Text text;
+    std::optional<JobSummary> summary;
+  };
+  std::optional<RepairRun> repair_;
+  std::uint64_t repairJob_ = 0;
   // 关注, while it is open: a window of its own, which goes with this one.
   QPointer<FollowedDialog> followed_;
   // Last: its workers are cancelled and joined before what they use goes.

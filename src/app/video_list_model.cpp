@@ -15,9 +15,9 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return ToQString(Cell(index.row(), static_cast<ListColumn>(index.column())));
     case Qt::TextAlignmentRole: return QVariant::fromValue(kListColumns[index.column()].alignment);
-    case FailedRole: return row.status == VideoStatus::Failed;
+    case FailedRole: return IsTrouble(row.status);
     case Qt::ToolTipRole:
-      if (row.status != VideoStatus::Failed || index.column() != static_cast<int>(ListColumn::Status)) return {};
+      if (!row.failure || index.column() != static_cast<int>(ListColumn::Status)) return {};
       return ToQString(ReasonText(row.failure));
     case ProgressRole:
       if (IsFinal(row.status) || !row.reported || index.column() != static_cast<int>(ListColumn::Status)) return {};
@@ -77,7 +77,7 @@ void VideoListModel::SetStatus(std::int32_t row, VideoStatus status, const std::
                                const FailureReason& failure) {
   if (!Valid(row)) return;
   Row& target = rows_[static_cast<size_t>(row)];
-  const bool failedBefore = target.status == VideoStatus::Failed;
+  const bool failedBefore = IsTrouble(target.status);
   target.status = status;
   target.failure = failure;
   target.file = file;
@@ -86,7 +86,7 @@ void VideoListModel::SetStatus(std::int32_t row, VideoStatus status, const std::
   target.received = 0;
   target.total.reset();
   // A row that fails (or no longer does) changes its colour in every cell.
-  const int first = failedBefore != (status == VideoStatus::Failed) ? 0 : static_cast<int>(ListColumn::Status);
+  const int first = failedBefore != IsTrouble(status) ? 0 : static_cast<int>(ListColumn::Status);
   emit dataChanged(index(row, first), index(row, static_cast<int>(ListColumn::Status)));
 }
 

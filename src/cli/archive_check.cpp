@@ -9,6 +9,7 @@
 #include "cli/profile_run.h"
 #include "cli/progress_line.h"
 #include "cli/terminal.h"
+#include "job/archive_repair.h"
 #include "job/archive_verify.h"
 #include "job/job_texts.h"
 #include "job/save_folders.h"
@@ -67,18 +68,6 @@ class LiveLine {
   std::chrono::steady_clock::time_point drawn_;
 };
 
-// "<name>.damaged", or "<name>.damaged.2" and on when that is taken: nothing of the user's is replaced.
-std::filesystem::path AsideName(const std::filesystem::path& file) {
-  std::filesystem::path aside = file;
-  aside += ".damaged";
-  std::error_code ignored;
-  for (int n = 2; std::filesystem::exists(OpenablePath(aside), ignored); ++n) {
-    aside = file;
-    aside += ".damaged." + std::to_string(n);
-  }
-  return aside;
-}
-
 void Say(const QJsonObject& event, const Text& line, bool json, std::FILE* out) {
   if (json) {
     PrintJson(event, out);
@@ -90,57 +79,24 @@ void Say(const QJsonObject& event, const Text& line, bool json, std::FILE* out) 
 // Fetches again what `checked` found missing or damaged; the check after it.
 VerifyResult RepairProfile(const Text& userId, const std::filesystem::path& folder, const VerifyResult& checked,
                            const Repair& repair, bool json, std::FILE* out) {
-  std::map<Text, std::filesystem::path> aside;
-  for (const CheckedVideo& video : checked.notWhole) {
-    if (video.state != CheckedVideo::State::Damaged) continue;
-    const std::filesystem::path file = FileInFolder(folder, video.video.file);
-    const std::filesystem::path moved = AsideName(file);
-    std::error_code error;
-    std::filesystem::rename(OpenablePath(file), OpenablePath(moved), error);
-    if (!error) aside[video.video.id] = moved;
-  }
+  const std::map<Text, std::filesystem::path> aside = SetDamagedAside(folder, checked.notWhole);
   ConsoleOptions console = repair.console;
   console.userId = userId;
   JobSettings settings = repair.settingsFor(userId);
   settings.stopAtSaved = 0;  // the whole profile: the videos to fetch may be its oldest
   const ProfileEnd end = RunProfile(console, settings, false, out);
-  // A video that could not be fetched again keeps its damaged copy under its own name.
-  for (const CheckedVideo& video : checked.notWhole) {
-    auto moved = aside.find(video.video.id);
-    if (moved == aside.end()) continue;
-    const std::filesystem::path file = FileInFolder(folder, video.video.file);
-    std::error_code ignored;
-    if (!std::filesystem::exists(OpenablePath(file), ignored)) {
-      std::filesystem::rename(OpenablePath(moved->second), OpenablePath(file), ignored);
-    }
+  for (const RepairOutcome& settled : SettleRepair(folder, checked.notWhole, aside, end.outcome, end.message)) {
+    QJsonObject event{{"event", settled.repaired ? "repaired" : "notRepaired"},
+                      {"userId", ToQString(userId)},
+                      {"id", ToQString(settled.id)},
+                      {"file", ToQString(settled.file)}};
+    if (!settled.repaired) event.insert("reason", ToQString(settled.why));
+    Say(event,
+        settled.repaired ? Local("已修复：") + settled.file : Local("无法修复：") + settled.why + "  " + settled.file,
+        json, out);
   }
-  const ArchiveIndex archive = ReadArchive(folder);
   RunControl control;
-  VerifyResult after = VerifyArchive(folder, control);
-  for (const CheckedVideo& video : checked.notWhole) {
-    if (video.state == CheckedVideo::State::Unverified) continue;
-    const bool still = std::any_of(after.notWhole.begin(), after.notWhole.end(), [&](const CheckedVideo& now) {
-      return now.video.id == video.video.id && now.state != CheckedVideo::State::Unverified;
-    });
-    const ArchivedVideo* known = archive.Find(video.video.id);
-    const Text file = Utf8ToGbk(known != nullptr ? known->file : video.video.file);
-    const QJsonObject event{
-        {"userId", ToQString(userId)}, {"id", ToQString(video.video.id)}, {"file", ToQString(file)}};
-    if (!still) {
-      QJsonObject repaired = event;
-      repaired.insert("event", "repaired");
-      Say(repaired, Local("已修复：") + file, json, out);
-      continue;
-    }
-    const Text why = known != nullptr && known->goneSince  ? Local("已从主页消失")
-                     : end.outcome != JobOutcome::Finished ? Local("下载任务没有完成：") + end.message
-                                                           : Local("重新下载失败");
-    QJsonObject notRepaired = event;
-    notRepaired.insert("event", "notRepaired");
-    notRepaired.insert("reason", ToQString(why));
-    Say(notRepaired, Local("无法修复：") + why + "  " + file, json, out);
-  }
-  return after;
+  return VerifyArchive(folder, control);
 }
 
 }  // namespace

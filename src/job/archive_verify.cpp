@@ -2,20 +2,12 @@
 
 #include "job/content_hash.h"
 #include "job/job_folder.h"
+#include "job/job_texts.h"
+#include "job/save_folders.h"
 #include "util/code_page.h"
 #include "util/file_path.h"
 
 namespace vidlark {
-namespace {
-
-// 65536 as "65,536".
-std::string Grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return digits;
-}
-
-}  // namespace
 
 VerifyResult VerifyArchive(const std::filesystem::path& userFolder, const RunControl& control,
                            const std::function<void(const CheckedVideo&)>& checked,
@@ -94,28 +86,63 @@ VerifyResult VerifyArchive(const std::filesystem::path& userFolder, const RunCon
   return result;
 }
 
-Text StateText(CheckedVideo::State state) {
-  switch (state) {
-    case CheckedVideo::State::Whole: return Local("完好");
-    case CheckedVideo::State::Missing: return Local("缺失");
-    case CheckedVideo::State::Damaged: return Local("损坏");
-    case CheckedVideo::State::Unverified: return Local("未校验");
-  }
-  return Text();
+JobOutcome VerifyWorker(JobWindow& window, const JobSettings& settings) {
+  static const RunControl idle;
+  const RunControl& control = settings.control != nullptr ? *settings.control : idle;
+  const std::filesystem::path folder = UserFolder(settings.runDirectory, settings.userId);
+  const VerifyResult result = VerifyArchive(
+      folder, control,
+      [&](const CheckedVideo& video) {
+        VideoRecord row;
+        row.id = video.video.id;
+        row.description = video.video.description;
+        row.publishSeconds = video.video.publishSeconds;
+        row.publishTimeText = video.video.publishTimeText;
+        row.path = FileInFolder(folder, video.video.file);
+        row.status = StatusOf(video.state);
+        row.failure = ReasonOf(video);
+        row.row = window.AddVideoRow(row);
+      },
+      [&](const VerifyProgress&) { control.WaitWhilePaused(); });
+  if (result.refusal == VerifyResult::Refusal::Cancelled) return JobOutcome::Cancelled;
+  window.JobEnded();
+  Text text = VerifyCountsText(result.counts);
+  if (result.refusal == VerifyResult::Refusal::InUse) text = Texts().folderInUse;
+  if (result.refusal == VerifyResult::Refusal::NotReadable) text = Local("无法读取文件夹：") + PathText(folder);
+  window.ShowEnd(Texts().messageTitle, text, std::nullopt, control);
+  if (control.IsCancelled()) return JobOutcome::Cancelled;
+  return result.refusal == VerifyResult::Refusal::None ? JobOutcome::Finished : JobOutcome::Failed;
 }
 
-Text CheckReasonText(const CheckedVideo& video) {
+Text StateText(CheckedVideo::State state) {
+  return state == CheckedVideo::State::Whole ? Local("完好") : StatusText(StatusOf(state));
+}
+
+FailureReason ReasonOf(const CheckedVideo& video) {
+  using Kind = FailureReason::Kind;
   switch (video.state) {
-    case CheckedVideo::State::Whole: return Text();
-    case CheckedVideo::State::Missing: return Local("文件不在");
-    case CheckedVideo::State::Unverified: return Local("没有记录内容校验值：只核对了大小");
+    case CheckedVideo::State::Whole: return {};
+    case CheckedVideo::State::Missing: return FailureReason::Of(Kind::FileMissing);
+    case CheckedVideo::State::Unverified: return FailureReason::Of(Kind::NoDigest);
     case CheckedVideo::State::Damaged: break;
   }
-  if (video.damage == CheckedVideo::Damage::Size) {
-    return Local("大小不符：收到 ") + Grouped(video.sizeOnDisk) + Local(" / 应为 ") + Grouped(video.video.size) +
-           Local(" 字节");
+  if (video.damage != CheckedVideo::Damage::Size) return FailureReason::Of(Kind::ContentChanged);
+  FailureReason reason = FailureReason::Of(Kind::SizeDiffers);
+  reason.received = video.sizeOnDisk;
+  reason.expected = video.video.size;
+  return reason;
+}
+
+Text CheckReasonText(const CheckedVideo& video) { return ReasonText(ReasonOf(video)); }
+
+VideoStatus StatusOf(CheckedVideo::State state) {
+  switch (state) {
+    case CheckedVideo::State::Whole: return VideoStatus::AlreadySaved;
+    case CheckedVideo::State::Missing: return VideoStatus::Missing;
+    case CheckedVideo::State::Damaged: return VideoStatus::Damaged;
+    case CheckedVideo::State::Unverified: break;
   }
-  return Local("内容已改变");
+  return VideoStatus::Unverified;
 }
 
 Text VerifyCountsText(const VerifyCounts& counts) {

@@ -12,7 +12,11 @@
 #include <system_error>
 #include <vector>
 
+#include "job/download_worker.h"
+#include "job/failure_reason.h"
+#include "job/job_window.h"
 #include "job/user_archive.h"
+#include "job/video_status.h"
 #include "util/run_control.h"
 #include "util/text.h"
 
@@ -59,6 +63,14 @@ struct VerifyResult {
 VerifyResult VerifyArchive(const std::filesystem::path& userFolder, const RunControl& control,
                            const std::function<void(const CheckedVideo&)>& checked = {},
                            const std::function<void(const VerifyProgress&)>& progress = {});
+
+// Why a video is not whole, as a value; and the status its row shows.
+FailureReason ReasonOf(const CheckedVideo& video);
+VideoStatus StatusOf(CheckedVideo::State state);
+// The check as a job of the window: a row for each video that is not whole
+// (its status and reason), the control's pause between blocks, and at the
+// end one message with the counts, or why the check could not run.
+JobOutcome VerifyWorker(JobWindow& window, const JobSettings& settings);
 
 // "完好", "缺失", "损坏", "未校验".
 Text StateText(CheckedVideo::State state);

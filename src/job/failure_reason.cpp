@@ -40,6 +40,17 @@ Text SystemErrorText(int error) {
 #endif
 }
 
+namespace {
+
+// 65536 as "65,536".
+std::string Grouped(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
+}  // namespace
+
 Text ReasonText(const FailureReason& reason) {
   using Kind = FailureReason::Kind;
   switch (reason.kind) {
@@ -68,6 +79,12 @@ Text ReasonText(const FailureReason& reason) {
     case Kind::TooManyPages: return Local("视频列表没有尽头，已停止翻页");
     case Kind::FolderNotWritable: return SystemErrorText(reason.systemError);
     case Kind::ArchiveNotWritten: return Local("无法写入存档：") + SystemErrorText(reason.systemError);
+    case Kind::FileMissing: return Local("文件不在");
+    case Kind::SizeDiffers:
+      return Local("大小不符：收到 ") + Grouped(reason.received) + Local(" / 应为 ") + Grouped(reason.expected) +
+             Local(" 字节");
+    case Kind::ContentChanged: return Local("内容已改变");
+    case Kind::NoDigest: return Local("没有记录内容校验值：只核对了大小");
   }
   return Text();
 }

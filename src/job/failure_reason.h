@@ -27,6 +27,11 @@ struct FailureReason {
     TooManyPages,       // the list never said it had ended
     FolderNotWritable,  // the user's folder cannot be written: `systemError`
     ArchiveNotWritten,  // the archive's lines could not be made durable: `systemError`
+    // What a check of the archive found.
+    FileMissing,     // the archived video's file is not there
+    SizeDiffers,     // the file holds `received` bytes, the archive says `expected`
+    ContentChanged,  // the file's digest is not the one recorded
+    NoDigest,        // a line from before digests were kept: checked by its size only
   };
   Kind kind = Kind::None;
   NoAnswer noAnswer;

@@ -11,7 +11,10 @@ void JobSummary::Count(VideoStatus status) {
     case VideoStatus::AlreadySaved: ++alreadySaved; break;
     case VideoStatus::Failed: ++failed; break;
     case VideoStatus::Waiting:
-    case VideoStatus::Downloading: break;
+    case VideoStatus::Downloading:
+    case VideoStatus::Missing:
+    case VideoStatus::Damaged:
+    case VideoStatus::Unverified: break;
   }
 }
 

@@ -15,6 +15,18 @@ const Text& StatusText(VideoStatus status) {
     case VideoStatus::SavedNow:
     case VideoStatus::AlreadySaved: return saved;
     case VideoStatus::Failed: break;
+    case VideoStatus::Missing: {
+      static const Text missing = Local("缺失");
+      return missing;
+    }
+    case VideoStatus::Damaged: {
+      static const Text damaged = Local("损坏");
+      return damaged;
+    }
+    case VideoStatus::Unverified: {
+      static const Text unverified = Local("未校验");
+      return unverified;
+    }
   }
   return failed;
 }

@@ -12,6 +12,11 @@ enum class VideoStatus {
   SavedNow,      // this job wrote its file
   AlreadySaved,  // its file was there before, nothing was fetched
   Failed,        // no file was saved; the next run tries again
+  // What a check of the archive found of an archived video that is not whole;
+  // `failure` says why.
+  Missing,     // no file
+  Damaged,     // a size or a digest that differs
+  Unverified,  // a line from before digests were kept: checked by its size
 };
 
 // Whether the status no longer changes in this job.
@@ -20,10 +25,15 @@ constexpr bool IsFinal(VideoStatus status) {
 }
 // Whether the video's file is on disk.
 constexpr bool IsSaved(VideoStatus status) {
-  return status == VideoStatus::SavedNow || status == VideoStatus::AlreadySaved;
+  return status == VideoStatus::SavedNow || status == VideoStatus::AlreadySaved || status == VideoStatus::Unverified;
+}
+// Whether the row says something went wrong, with its reason beside it.
+constexpr bool IsTrouble(VideoStatus status) {
+  return status == VideoStatus::Failed || status == VideoStatus::Missing || status == VideoStatus::Damaged;
 }
 
-// The status column's text: "等待下载", "正在下载", "完成下载" (both kinds of saved) or "下载失败".
+// The status column's text: "等待下载", "正在下载", "完成下载" (both kinds of saved) or "下载失败";
+// of a check of the archive "缺失", "损坏" or "未校验".
 const Text& StatusText(VideoStatus status);
 
 }  // namespace vidlark

@@ -66,8 +66,11 @@ TEST_F(WindowTest, TheListsMenuOpensTheCatalogueOfTheIdInTheBox) {
   ArchiveOfThree(SaveFolder() / "123");
   Child<QLineEdit>("编辑框1")->setText("123");
   std::unique_ptr<QMenu> menu(window->ListMenu(-1));
-  QAction* open = menu->actions().back();
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GE(actions.size(), 2);
+  QAction* open = actions[actions.size() - 2];
   EXPECT_EQ(open->text().toStdString(), "查看存档…");
+  EXPECT_EQ(actions.back()->text().toStdString(), "检查存档…");
   open->trigger();
   auto* catalogue = window->findChild<app::CatalogueDialog*>();
   ASSERT_NE(catalogue, nullptr);

@@ -116,13 +116,15 @@ CURLcode RunTransfer(CURL* easy, const RunControl* control, const TransferLimits
   bool wasConnected = false;
   long long lastBytes = -1;
   const auto started = std::chrono::steady_clock::now();
-  auto lastProgress = started;
   const auto pausedAtStart = control != nullptr ? control->PausedTime() : std::chrono::steady_clock::duration{};
   // Running time: a pause held inside a callback shows only in the control's count.
   auto runningTime = [&](std::chrono::steady_clock::time_point now) {
     auto paused = control != nullptr ? control->PausedTime() - pausedAtStart : std::chrono::steady_clock::duration{};
     return now - started - paused;
   };
+  // When bytes last came, in running time: a pause never counts as a stall,
+  // even one held inside a callback that began and ended within one perform.
+  std::chrono::steady_clock::duration lastProgress{};
   std::chrono::steady_clock::duration windowStart{};
   long long windowBytes = 0;
   bool windowOpen = false;
@@ -149,20 +151,20 @@ CURLcode RunTransfer(CURL* easy, const RunControl* control, const TransferLimits
     if (finished) break;
 
     auto now = std::chrono::steady_clock::now();
+    const auto ranFor = runningTime(now);
     long long bytes = TransferredBytes(easy);
     bool connected = Connected(easy);
     // Time spent connecting is bounded by the connect time-out, time spent paused by nobody.
     if (bytes != lastBytes || (connected && !wasConnected) || paused) {
       lastBytes = bytes;
-      lastProgress = now;
+      lastProgress = ranFor;
     }
     wasConnected = connected;
-    if (connected && now - lastProgress > limits.stall) {
+    if (connected && ranFor - lastProgress > limits.stall) {
       ownReason = "No data received within the stall limit";
       result = CURLE_OPERATION_TIMEDOUT;
       break;
     }
-    auto ranFor = runningTime(now);
     if (limits.total.count() > 0 && ranFor > limits.total) {
       ownReason = "The answer took longer than allowed";
       result = CURLE_OPERATION_TIMEDOUT;

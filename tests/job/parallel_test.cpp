@@ -112,7 +112,9 @@ TEST_F(ParallelTest, APauseHoldsEveryDownload) {
   EXPECT_EQ(later, received) << "no bytes while paused";
   control.Resume();
   job.join();
-  for (int row = 0; row < 6; ++row) EXPECT_EQ(window.status(row), VideoStatus::SavedNow) << row;
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(window.status(row), VideoStatus::SavedNow) << row << ": " << window.reason(row);
+  }
 }
 
 TEST_F(ParallelTest, ACancelEndsEveryDownloadAndLeavesNothingPartial) {

@@ -21,7 +21,7 @@ class AutomaticChecks : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr std::int64_t kEverySeconds = 6 * 3600;
+  static constexpr std::int64_t kEverySeconds = std::int64_t{6} * 3600;
   static constexpr const char* kTimerUnit = "vidlark-check.timer";
 
   // Who keeps the checks: not known yet, the system's timer, or the window.

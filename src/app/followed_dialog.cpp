@@ -238,6 +238,7 @@ std::vector<Text> FollowedDialog::SelectedIds() const {
   for (const QModelIndex& index : view_->selectionModel()->selectedRows()) rows.push_back(index.row());
   std::sort(rows.begin(), rows.end());
   std::vector<Text> ids;
+  ids.reserve(rows.size());
   for (int row : rows) ids.push_back(model_->UserIdAt(row));
   return ids;
 }

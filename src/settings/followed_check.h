@@ -19,7 +19,7 @@ namespace vidlark {
 // A quick check of a followed profile ends after this many videos in a row already saved.
 inline constexpr std::int32_t kQuickCheckSaved = 3;
 // A profile whose last whole pass is older than this is listed whole: only then are deleted videos noticed.
-inline constexpr std::int64_t kWholePassEvery = 7 * 24 * 3600;
+inline constexpr std::int64_t kWholePassEvery = std::int64_t{7} * 24 * 3600;
 
 // How the job of one profile's check ended.
 struct CheckEnd {

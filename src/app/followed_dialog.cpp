@@ -140,8 +140,8 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
     if (!window_.Busy()) Say(QString());
     UpdateButtons();
   });
-  connect(&window_, &MainWindow::followedChanged, this, [this] {
-    Reload();
+  connect(&window_, &MainWindow::followedChanged, this, [this](const QString& checkedUserId) {
+    Reload(ToText(checkedUserId));
     ShowChecking();
   });
   connect(&automatic_, &AutomaticChecks::changed, this, &FollowedDialog::ShowAutomatic);
@@ -173,16 +173,24 @@ bool FollowedDialog::Writable() {
   return false;
 }
 
-void FollowedDialog::Reload() {
+void FollowedDialog::Reload(const Text& changed) {
   // Another program (vidlark-cli, the system's timer) may have changed the file.
   store_.sync();
   const std::vector<Text> selected = SelectedIds();
   const std::filesystem::path runDirectory = window_.RunDirectoryNow();
+  if (runDirectory != countedIn_) {
+    archived_.clear();
+    countedIn_ = runDirectory;
+  }
+  archived_.erase(changed);
   std::vector<FollowedModel::Row> rows;
   for (FollowedProfile& profile : ReadFollowed(store_)) {
-    // Read without a request and without the folder's lock, as the catalogue is.
-    const std::size_t archived = ReadArchive(UserFolder(runDirectory, profile.userId)).size();
-    rows.push_back(FollowedModel::Row{std::move(profile), archived});
+    auto counted = archived_.find(profile.userId);
+    if (counted == archived_.end()) {
+      // Read without a request and without the folder's lock, as the catalogue is.
+      counted = archived_.emplace(profile.userId, ReadArchive(UserFolder(runDirectory, profile.userId)).size()).first;
+    }
+    rows.push_back(FollowedModel::Row{std::move(profile), counted->second});
   }
   model_->SetRows(std::move(rows));
   for (const Text& id : selected) {
@@ -223,8 +231,9 @@ void FollowedDialog::ShowAutomatic() {
 }
 
 void FollowedDialog::UpdateButtons() {
-  const bool chosen = !SelectedIds().empty();
-  const bool one = SelectedIds().size() == 1;
+  const std::size_t selected = SelectedIds().size();
+  const bool chosen = selected > 0;
+  const bool one = selected == 1;
   const bool any = model_->rowCount() > 0;
   unfollow_->setEnabled(chosen);
   checkNow_->setEnabled(any && !window_.Busy());

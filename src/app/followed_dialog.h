@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QDialog>
+#include <filesystem>
+#include <map>
 #include <vector>
 
 #include "util/text.h"
@@ -45,8 +47,9 @@ class FollowedDialog : public QDialog {
   void OpenCatalogueOfSelected();
 
  private:
-  // Reads the list and each profile's archive again.
-  void Reload();
+  // Reads the list again, and the archives of profiles not read before or
+  // of `changed` (one a check has just saved into).
+  void Reload(const Text& changed = Text());
   void ShowChecking();
   void ShowAutomatic();
   void UpdateButtons();
@@ -68,6 +71,9 @@ class FollowedDialog : public QDialog {
   QCheckBox* automaticBox_ = nullptr;
   QLabel* automaticState_ = nullptr;
   QLabel* said_ = nullptr;
+  // Videos each profile's archive held when last read, below `countedIn_`.
+  std::map<Text, std::size_t> archived_;
+  std::filesystem::path countedIn_;
 };
 
 }  // namespace vidlark::app

@@ -239,11 +239,8 @@ void MainWindow::OnStartButtonClicked() {
   if (state_ == JobState::Idle) {
     // Read once: the folders and every page and file of the job use this ID,
     // whatever is typed while it runs. An ID that is none starts nothing.
-    const std::optional<Text> userId = CheckedUserId(UserIdText());
-    if (!userId) {
-      OpenMessage(Texts().messageTitle, UserIdRuleText(), std::nullopt, [] {});
-      return;
-    }
+    const std::optional<Text> userId = TypedUserIdOrSay();
+    if (!userId) return;
     SetState(JobState::Running);
     if (userIdHistory_) {
       userIdHistory_->Remember(ToQString(*userId));
@@ -280,10 +277,14 @@ std::filesystem::path MainWindow::RunDirectoryNow() const {
   return CurrentSettings().RunDirectory(settings_.runDirectory);
 }
 
-void MainWindow::PrepareSaveFolders(const std::filesystem::path& runDirectory, const Text& userId) {
+void MainWindow::ClearList() {
   model_.Clear();
   goneVideos_.clear();
   mailbox_->Clear();
+}
+
+void MainWindow::PrepareSaveFolders(const std::filesystem::path& runDirectory, const Text& userId) {
+  ClearList();
   CreateSaveFolders(runDirectory, userId);
 }
 
@@ -323,12 +324,7 @@ void MainWindow::StartWorker(JobSettings job, std::function<void(JobOutcome)> en
 }
 
 void MainWindow::OpenVerify() {
-  const std::optional<Text> userId = CheckedUserId(UserIdText());
-  if (!userId) {
-    OpenMessage(Texts().messageTitle, UserIdRuleText(), std::nullopt, [] {});
-    return;
-  }
-  VerifyArchiveOf(*userId);
+  if (const std::optional<Text> userId = TypedUserIdOrSay()) VerifyArchiveOf(*userId);
 }
 
 void MainWindow::VerifyArchiveOf(const Text& userId) {
@@ -340,9 +336,7 @@ void MainWindow::VerifyArchiveOf(const Text& userId) {
   JobSettings job;
   job.userId = userId;
   job.runDirectory = RunDirectoryNow();
-  model_.Clear();
-  goneVideos_.clear();
-  mailbox_->Clear();
+  ClearList();
   verifyFound_.clear();
   lastUserFolder_ = UserFolder(job.runDirectory, userId);
   ShowSaveFolderTip();
@@ -449,7 +443,7 @@ void MainWindow::CheckNextProfile() {
   PrepareSaveFolders(job.runDirectory, next->userId);
   StartWorker(std::move(job), [this](JobOutcome outcome) { CheckJobEnded(outcome); });
   checkJob_ = jobsStarted_;
-  emit followedChanged();
+  emit followedChanged(QString());
 }
 
 void MainWindow::CheckJobEnded(JobOutcome outcome) {
@@ -462,9 +456,11 @@ void MainWindow::CheckJobEnded(JobOutcome outcome) {
   }
   const CheckEnd end = check_->Ended(outcome);
   // A file that could not be read whole is not written back: it would lose what it skipped.
+  const Text checked = check_->Current()->userId;
   if (settings_.store->status() == QSettings::NoError) {
-    RecordCheck(*settings_.store, check_->Current()->userId, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+    RecordCheck(*settings_.store, checked, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
   }
+  emit followedChanged(ToQString(checked));
   CheckNextProfile();
 }
 
@@ -472,7 +468,7 @@ void MainWindow::FinishCheck() {
   std::unique_ptr<CheckSequence> check = std::move(check_);
   listBox_->setTitle(QString::fromUtf8("视频列表"));
   SetState(JobState::Idle);
-  emit followedChanged();
+  emit followedChanged(QString());
   if (check->Automatic()) {
     automatic_->Checked(QDateTime::currentSecsSinceEpoch());
     // One notice for the whole check, and none when nothing changed.
@@ -493,8 +489,7 @@ void MainWindow::FinishCheck() {
 
 void MainWindow::AutomaticCheckDue() {
   if (settings_.store == nullptr) return;
-  std::vector<Text> userIds;
-  for (const FollowedProfile& profile : ReadFollowed(*settings_.store)) userIds.push_back(profile.userId);
+  const std::vector<Text> userIds = FollowedIds(*settings_.store);
   if (userIds.empty()) {
     automatic_->Checked(QDateTime::currentSecsSinceEpoch());  // nothing to check: the next in six hours
   } else if (!CheckFollowed(userIds, true)) {
@@ -707,12 +702,13 @@ QMenu* MainWindow::ListMenu(int row) {
 }
 
 void MainWindow::OpenCatalogue() {
-  const std::optional<Text> userId = CheckedUserId(UserIdText());
-  if (!userId) {
-    OpenMessage(Texts().messageTitle, UserIdRuleText(), std::nullopt, [] {});
-    return;
-  }
-  OpenCatalogueOf(*userId);
+  if (const std::optional<Text> userId = TypedUserIdOrSay()) OpenCatalogueOf(*userId);
+}
+
+std::optional<Text> MainWindow::TypedUserIdOrSay() {
+  std::optional<Text> userId = CheckedUserId(UserIdText());
+  if (!userId) OpenMessage(Texts().messageTitle, UserIdRuleText(), std::nullopt, [] {});
+  return userId;
 }
 
 void MainWindow::OpenCatalogueOf(const Text& userId) {

@@ -152,8 +152,9 @@ class MainWindow : public QWidget {
   void closeCompleted();
   // A job started, or the newest ended: `Busy()` may have changed.
   void busyChanged();
-  // A check of the followed profiles moved on, or recorded one.
-  void followedChanged();
+  // A check of the followed profiles moved on, or recorded one: then
+  // `checkedUserId` is the profile whose archive it changed.
+  void followedChanged(const QString& checkedUserId);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -168,6 +169,10 @@ class MainWindow : public QWidget {
   void BuildControls();
   // A completer on 编辑框1 with the IDs that started a job; Down shows them all.
   void OfferRecentUserIds();
+  // The ID in 编辑框1 as a job takes it; when it is none, a box says so.
+  std::optional<Text> TypedUserIdOrSay();
+  // The list, the gone videos and the progress of the last job go.
+  void ClearList();
   void PrepareSaveFolders(const std::filesystem::path& runDirectory, const Text& userId);
   // "视频保存在：" and the folder the next job saves in, as the list's tooltip.
   void ShowSaveFolderTip();

@@ -336,8 +336,7 @@ int CheckFollowed(const Parsed& parsed, QSettings& store, const std::filesystem:
   if (parsed.gapGiven) base.pageGap = parsed.settings.pageGap;
   base.writeNfo = base.writeNfo || parsed.settings.writeNfo;
   if (!parsed.proxyGiven && chosen.proxy.kind != ProxyChoice::Kind::System) SetProxyChoice(chosen.proxy);
-  std::vector<Text> userIds;
-  for (const FollowedProfile& profile : ReadFollowed(store)) userIds.push_back(profile.userId);
+  const std::vector<Text> userIds = FollowedIds(store);
   if (userIds.empty()) {
     std::fprintf(stderr, "vidlark-cli: no profile is followed (vidlark-cli --follow USER_ID)\n");
     return 0;
@@ -387,8 +386,7 @@ int main(int argc, char** argv) {
     // Where the window (and a check of the followed profiles) saves, unless --dir says otherwise.
     const std::filesystem::path windowFolder = ReadAppSettings(*store).RunDirectory(defaultRunDirectory);
     if (parsed.following == Parsed::Following::List && parsed.verify) {
-      std::vector<Text> userIds;
-      for (const FollowedProfile& profile : ReadFollowed(*store)) userIds.push_back(profile.userId);
+      const std::vector<Text> userIds = FollowedIds(*store);
       const std::filesystem::path folder = parsed.dirGiven ? parsed.runDirectory : windowFolder;
       return cli::VerifyProfiles(userIds, folder, parsed.console.json, stdout, RepairFor(parsed, folder));
     }

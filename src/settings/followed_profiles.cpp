@@ -67,6 +67,12 @@ std::vector<FollowedProfile> ReadFollowed(QSettings& store) {
   return profiles;
 }
 
+std::vector<Text> FollowedIds(QSettings& store) {
+  std::vector<Text> ids;
+  for (FollowedProfile& profile : ReadFollowed(store)) ids.push_back(std::move(profile.userId));
+  return ids;
+}
+
 void WriteFollowed(QSettings& store, const std::vector<FollowedProfile>& profiles) {
   store.remove(kGroup);
   store.beginWriteArray(kGroup, static_cast<int>(profiles.size()));

@@ -36,6 +36,8 @@ struct FollowedProfile {
 };
 
 std::vector<FollowedProfile> ReadFollowed(QSettings& store);
+// The followed IDs alone, in order.
+std::vector<Text> FollowedIds(QSettings& store);
 void WriteFollowed(QSettings& store, const std::vector<FollowedProfile>& profiles);
 
 // Adds the IDs not followed yet, at the end; true for each ID that was added.

@@ -1,5 +1,6 @@
 #include "job/partial_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -107,6 +108,7 @@ bool PartialFile::StartAt(std::uint64_t offset, const MediaDownloadResult& answe
     validator_ = answer.validator;
     total_ = answer.total;
     hash_.Reset();
+    heldBack_.clear();
     return file_.TruncateTo(0);
   }
   // The rest of the file held: a resume continues exactly where it ended.
@@ -114,15 +116,37 @@ bool PartialFile::StartAt(std::uint64_t offset, const MediaDownloadResult& answe
 }
 
 bool PartialFile::Write(const char* data, std::size_t size) {
-  if (file_.sputn(data, static_cast<std::streamsize>(size)) != static_cast<std::streamsize>(size)) return false;
+  if (Error() != 0) return false;
   hash_.Update(data, size);
-  held_ += size;
+  while (size > 0) {
+    const std::size_t toBoundary = kWriteBlock - static_cast<std::size_t>(held_ % kWriteBlock);
+    const std::size_t take = std::min(size, toBoundary);
+    if (heldBack_.empty() && take == toBoundary) {
+      // A piece that ends on a boundary goes out as it is, without a copy.
+      if (file_.sputn(data, static_cast<std::streamsize>(take)) != static_cast<std::streamsize>(take)) return false;
+    } else {
+      if (heldBack_.capacity() < kWriteBlock) heldBack_.reserve(kWriteBlock);
+      heldBack_.insert(heldBack_.end(), data, data + take);
+      if (take == toBoundary && !Flush()) return false;
+    }
+    held_ += take;
+    data += take;
+    size -= take;
+  }
   if (held_ - recorded_ >= kRecordEvery && Resumable()) RecordState();
   return Error() == 0;
 }
 
+bool PartialFile::Flush() {
+  if (heldBack_.empty()) return Error() == 0;
+  const auto size = static_cast<std::streamsize>(heldBack_.size());
+  const bool wrote = file_.sputn(heldBack_.data(), size) == size;
+  heldBack_.clear();
+  return wrote && Error() == 0;
+}
+
 void PartialFile::RecordState() {
-  if (!file_.SyncToDisk()) return;
+  if (!Flush() || !file_.SyncToDisk()) return;
   ResumeState state{videoId_, validator_, total_.value_or(0), held_};
   // Written whole or not at all: a crash leaves the last state or this one.
   if (ReplaceFileAtomically(OpenablePath(state_), ResumeStateText(state))) {
@@ -137,6 +161,8 @@ void PartialFile::RemoveState() {
 }
 
 std::error_code PartialFile::Finish(const std::filesystem::path& finalPath, std::optional<std::int64_t> modifiedAt) {
+  // The last bytes out first: a write after it would move the time given.
+  if (!Flush()) return {file_.Error(), std::system_category()};
   if (modifiedAt) SetModificationTime(OpenablePath(part_), *modifiedAt);
   // On the disk before it has its name: after a power cut a file under a
   // video's name is whole, never empty or cut, as later runs would skip it.

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "job/content_hash.h"
 #include "job/file_sink.h"
@@ -34,6 +35,9 @@ class PartialFile : public MediaSink {
   // During long transfers the file is flushed, and its state recorded, after
   // about this many bytes, so that a crash loses at most this much.
   static constexpr std::uint64_t kRecordEvery = std::uint64_t{8} << 20;
+  // Bytes reach the file in pieces that end on multiples of this: fewer
+  // writes than the network's pieces, and whole pages for the system's cache.
+  static constexpr std::size_t kWriteBlock = std::size_t{256} << 10;
 
   // A new, empty temporary file in `folder` for the video (`videoId` empty:
   // never kept for a later run). Check Error().
@@ -50,8 +54,11 @@ class PartialFile : public MediaSink {
 
   // The platform's error code of the first failed write; 0 while none failed.
   int Error() const { return file_.Error(); }
+  // Writes out the bytes still held back; before the file is read by its
+  // path. False when a write failed (see Error()).
+  bool Flush();
   const std::filesystem::path& path() const { return part_; }
-  // Bytes of the file held, from its first.
+  // Bytes of the file held, from its first (some perhaps not yet written out).
   std::uint64_t Held() const { return held_; }
   // The SHA-256 of the bytes held, a resumed file's earlier ones included.
   std::string Sha256Hex() const { return hash_.HexDigest(); }
@@ -75,7 +82,8 @@ class PartialFile : public MediaSink {
   std::filesystem::path part_;
   std::filesystem::path state_;
   FileSink file_;
-  Sha256 hash_;  // of the bytes held
+  std::vector<char> heldBack_;  // the last bytes held, up to a kWriteBlock boundary
+  Sha256 hash_;                 // of the bytes held
   std::uint64_t held_ = 0;
   std::string validator_;
   std::optional<std::uint64_t> total_;

@@ -54,6 +54,8 @@ SaveResult SaveMediaFile(const Text& url, PartialFile& partial, const std::files
   std::optional<MediaResume> resume = partial.Resume();
   MediaDownloadResult result = DownloadMedia(url, partial, resume, settings, &control);
   if (result.outcome == MediaDownloadOutcome::Cancelled) return Outcome(SaveOutcome::Cancelled);
+  // Everything received on the disk before the file is looked at.
+  partial.Flush();
   if (partial.Error() != 0) return diskFailure(partial.Error());
   FailureReason cutShort = FailureReason::Of(FailureReason::Kind::CutShort);
   cutShort.received = result.bodyOffset + result.bytesWritten;

@@ -3,6 +3,7 @@
 // saved bytes are exactly one file's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "job/content_hash.h"
@@ -235,6 +236,47 @@ TEST(Resume, LeftoversAreKeptForTheirVideoAndSweptOtherwise) {
     EXPECT_EQ(resume->validator, "\"e1\"");
     EXPECT_EQ(fs::file_size(taken->part), 40u);
   }
+}
+
+// Bytes reach the file in whole blocks, the last ones held back: whatever the
+// network's pieces, a cut keeps exactly the bytes held (state and file agree),
+// a resume from an odd offset goes on from there, and the finished file is
+// whole, with its digest and the time it was given.
+TEST(Resume, BytesHeldBackReachTheFileBeforeItIsKeptOrNamed) {
+  TempFolder folder;
+  std::string bytes(PartialFile::kWriteBlock * 3 + 4321, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 5);
+  MediaDownloadResult answer;
+  answer.status = 200;
+  answer.validator = "\"v1\"";
+  answer.total = bytes.size();
+  const std::size_t cutAt = PartialFile::kWriteBlock + 777;
+  {
+    PartialFile partial(folder.path(), "7001");
+    ASSERT_TRUE(partial.StartAt(0, answer));
+    for (std::size_t at = 0; at < cutAt; at += 1000) {
+      ASSERT_TRUE(partial.Write(bytes.data() + at, std::min<std::size_t>(1000, cutAt - at)));
+    }
+  }  // cut: kept for a later run
+  LeftoverParts leftovers(folder.path());
+  std::optional<LeftoverPart> taken = leftovers.Take("7001");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->resume.onDisk, cutAt);
+  EXPECT_EQ(ReadFile(taken->part), bytes.substr(0, cutAt));
+  PartialFile partial(*taken);
+  ASSERT_EQ(partial.Held(), cutAt);
+  answer.status = 206;
+  ASSERT_TRUE(partial.StartAt(cutAt, answer));
+  for (std::size_t at = cutAt; at < bytes.size(); at += 65536 + 3) {
+    ASSERT_TRUE(partial.Write(bytes.data() + at, std::min<std::size_t>(65536 + 3, bytes.size() - at)));
+  }
+  const fs::path saved = folder.path() / "video.MP4";
+  ASSERT_FALSE(partial.Finish(saved, 1700000000));
+  EXPECT_EQ(ReadFile(saved), bytes);
+  EXPECT_EQ(partial.Sha256Hex(), Sha256Of(bytes));
+  EXPECT_EQ(fs::last_write_time(saved),
+            fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{1700000000}}))
+      << "the time is given after the last bytes are written";
 }
 
 TEST(ContentHash, IsSha256InLowercaseHex) {

@@ -2,7 +2,8 @@
 # builds it): vidlark and vidlark-cli under /usr, with what the desktop needs.
 # Its dependencies are Debian's own: the libraries found by dpkg-shlibdeps,
 # Qt's platform plugins and its Chinese translations, xdg-utils to open videos
-# and folders, certificates for HTTPS and a font with Chinese glyphs.
+# and folders, certificates for HTTPS, a font with Chinese glyphs, and
+# libsecret, which QtKeychain loads to reach the desktop's keyring.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vidlark)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -16,7 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-translations-l10n, xdg-utils, ca-certificates, fonts-wqy-microhei | fonts-noto-cjk")
+    "qt6-qpa-plugins, qt6-translations-l10n, xdg-utils, ca-certificates, fonts-wqy-microhei | fonts-noto-cjk, libsecret-1-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Below the summary; CPack indents each line as the control file wants.
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION

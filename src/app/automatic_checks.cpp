@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/systemd_user_timer.h"
+#include "settings/settings_file.h"
 
 namespace vidlark::app {
 namespace {
@@ -73,7 +74,7 @@ void AutomaticChecks::SetEnabled(bool on) {
   windowEnabled_ = on;
   if (store_ != nullptr && store_->status() == QSettings::NoError) {
     store_->setValue(kWindowEnabled, on);
-    store_->sync();
+    SyncSettings(*store_);
   }
   // Six hours from now, as the system's timer would start.
   if (on) Checked(Now());
@@ -91,7 +92,7 @@ void AutomaticChecks::Checked(std::int64_t at) {
   lastWindowCheck_ = at;
   if (store_ != nullptr && store_->status() == QSettings::NoError) {
     store_->setValue(kWindowLastCheck, static_cast<qlonglong>(at));
-    store_->sync();
+    SyncSettings(*store_);
   }
   ArmWindowTimer();
   emit changed();

@@ -22,6 +22,7 @@
 #include "job/user_archive.h"
 #include "job/user_id.h"
 #include "settings/followed_check.h"
+#include "settings/settings_file.h"
 #include "util/qt_text.h"
 
 namespace vidlark::app {
@@ -175,7 +176,7 @@ bool FollowedDialog::Writable() {
 
 void FollowedDialog::Reload(const Text& changed) {
   // Another program (vidlark-cli, the system's timer) may have changed the file.
-  store_.sync();
+  SyncSettings(store_);
   const std::vector<Text> selected = SelectedIds();
   const std::filesystem::path runDirectory = window_.RunDirectoryNow();
   if (runDirectory != countedIn_) {

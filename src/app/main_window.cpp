@@ -41,6 +41,8 @@
 #include "job/save_folders.h"
 #include "job/user_id.h"
 #include "settings/followed_check.h"
+#include "settings/proxy_password.h"
+#include "settings/settings_file.h"
 #include "util/code_page.h"
 #include "util/file_path.h"
 #include "util/qt_text.h"
@@ -262,7 +264,7 @@ void MainWindow::OnStartButtonClicked() {
 
 JobSettings MainWindow::JobFor(const Text& userId) {
   // The settings as they stand now hold for the whole job.
-  const AppSettings chosen = CurrentSettings();
+  const AppSettings chosen = CurrentSettingsWithPassword();
   JobSettings job;
   job.serviceUrl = settings_.serviceUrl;
   job.userId = userId;
@@ -292,8 +294,27 @@ void MainWindow::ShowSaveFolderTip() {
   listView_->setToolTip(QString::fromUtf8("视频保存在：") + PathToQString(SaveFolderToOpen()));
 }
 
+namespace {
+
+QString NarrowedText() {
+  return QString::fromUtf8("设置文件原先其他用户也能读取，而其中保存着代理密码：现在只有您能读取它。");
+}
+
+}  // namespace
+
 AppSettings MainWindow::CurrentSettings() const {
   return settings_.store != nullptr ? ReadAppSettings(*settings_.store) : appSettings_;
+}
+
+AppSettings MainWindow::CurrentSettingsWithPassword() {
+  AppSettings settings = CurrentSettings();
+  if (settings_.store == nullptr || !ProxyPasswordInKeyring(*settings_.store)) return settings;
+  if (ProxyUrlWithoutPassword(keyringProxyUrl_) == settings.proxy.url) {
+    settings.proxy.url = keyringProxyUrl_;
+  } else if (FillProxyPassword(*settings_.store, settings)) {
+    keyringProxyUrl_ = settings.proxy.url;
+  }
+  return settings;
 }
 
 void MainWindow::OpenSettings() {
@@ -303,14 +324,28 @@ void MainWindow::OpenSettings() {
     open->activateWindow();
     return;
   }
-  auto* dialog = new SettingsDialog(this, CurrentSettings(), settings_.runDirectory, state_ != JobState::Idle);
+  auto* dialog =
+      new SettingsDialog(this, CurrentSettingsWithPassword(), settings_.runDirectory, state_ != JobState::Idle);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
     appSettings_ = dialog->Values();
-    if (settings_.store != nullptr) WriteAppSettings(*settings_.store, appSettings_);
+    if (settings_.store == nullptr) return ShowSaveFolderTip();
+    if (WriteAppSettings(*settings_.store, appSettings_).narrowed) {
+      NarrowingTold(*settings_.store);
+      auto* box =
+          new QMessageBox(QMessageBox::Information, QString::fromUtf8("设置"), NarrowedText(), QMessageBox::Ok, this);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+    }
+    if (ProxyPasswordInKeyring(*settings_.store)) keyringProxyUrl_ = appSettings_.proxy.url;
     ShowSaveFolderTip();
   });
   dialog->open();
+  // A file another write narrowed (vidlark-cli, the list of IDs) is told here, once.
+  if (settings_.store != nullptr && NarrowingUntold(*settings_.store)) {
+    dialog->ShowNotice(NarrowedText());
+    NarrowingTold(*settings_.store);
+  }
 }
 
 void MainWindow::StartWorker(JobSettings job, std::function<void(JobOutcome)> ended, JobThreads::Work work) {
@@ -405,7 +440,7 @@ void MainWindow::OpenFollowed() {
 bool MainWindow::CheckFollowed(const std::vector<Text>& userIds, bool automatic) {
   if (state_ != JobState::Idle || settings_.store == nullptr || closing_) return false;
   // The list as the file has it now: labels, and only those still followed.
-  settings_.store->sync();
+  SyncSettings(*settings_.store);
   std::vector<FollowedProfile> profiles;
   for (FollowedProfile& profile : ReadFollowed(*settings_.store)) {
     if (std::find(userIds.begin(), userIds.end(), profile.userId) != userIds.end()) {

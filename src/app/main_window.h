@@ -135,6 +135,8 @@ class MainWindow : public QWidget {
   void OpenSettings();
   // The settings as they stand: those stored, or the window's own without a store.
   AppSettings CurrentSettings() const;
+  // With the proxy's password from the keyring, asked once and then kept.
+  AppSettings CurrentSettingsWithPassword();
 
   // The list's context menu for `row` (-1: below the rows), owned by the
   // caller. Its actions open, show and copy; none changes the job.
@@ -230,6 +232,7 @@ class MainWindow : public QWidget {
   QToolButton* settingsButton_ = nullptr;  // "设置…"
   QPushButton* followButton_ = nullptr;    // "关注…"
   AppSettings appSettings_;                // without a store
+  std::string keyringProxyUrl_;            // the last proxy URL with the keyring's password in it
   std::optional<UserIdHistory> userIdHistory_;
   QStringListModel* recentUserIds_ = nullptr;  // what the completer offers
   QCheckBox* dateCheck_ = nullptr;             // 选择框1

@@ -108,6 +108,10 @@ SettingsDialog::SettingsDialog(QWidget* parent, const AppSettings& values, const
   problem_->setStyleSheet("color: #b00020;");
   problem_->setWordWrap(true);
   problem_->hide();
+  notice_ = new QLabel(this);
+  notice_->setObjectName("notice");
+  notice_->setWordWrap(true);
+  notice_->hide();
 
   buttons_ =
       new QDialogButtonBox(readOnly ? QDialogButtonBox::Close : QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -121,6 +125,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const AppSettings& values, const
     running->setWordWrap(true);
     layout->addWidget(running);
   }
+  layout->addWidget(notice_);
   layout->addWidget(problem_);
   layout->addWidget(buttons_);
 
@@ -167,6 +172,11 @@ void SettingsDialog::ChooseFolder() {
     ShowFolder();
   });
   chooser->open();
+}
+
+void SettingsDialog::ShowNotice(const QString& text) {
+  notice_->setText(text);
+  notice_->show();
 }
 
 void SettingsDialog::ShowProxyKind() {

@@ -32,6 +32,9 @@ class SettingsDialog : public QDialog {
 
   void accept() override;
 
+  // A line above the buttons that tells of something done for the user.
+  void ShowNotice(const QString& text);
+
  private:
   void ShowFolder();
   void ChooseFolder();
@@ -54,6 +57,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* proxyUrl_ = nullptr;
   QCheckBox* writeNfo_ = nullptr;
   QLabel* problem_ = nullptr;
+  QLabel* notice_ = nullptr;
   QDialogButtonBox* buttons_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "job/user_id.h"
+#include "settings/settings_file.h"
 #include "util/qt_text.h"
 
 namespace vidlark::app {
@@ -27,7 +28,7 @@ void UserIdHistory::Remember(const QString& id) {
   ids_.prepend(id);
   while (ids_.size() > kKept) ids_.removeLast();
   store_.setValue(kKey, ids_);
-  store_.sync();
+  SyncSettings(store_);
 }
 
 }  // namespace vidlark::app

@@ -80,7 +80,7 @@ struct Parsed {
   bool repair = false;  // --repair, with --verify
   bool notify = false;
   // --follow, --unfollow or --followed: the list in the settings file, no job.
-  enum class Following { None, Follow, Unfollow, List } following = Following::None;
+  enum class Following { None, Follow, Unfollow, List, Ids } following = Following::None;
 };
 
 // The IDs of the command line, then those of the batch file; all checked
@@ -167,6 +167,8 @@ Parsed ParseArguments(const QStringList& arguments) {
   parser.addOption({"followed",
                     "Print the followed profiles: ID, label, folder, archived videos, last check and last "
                     "whole pass (with --json one object a profile), and do nothing else."});
+  parser.addOption(
+      {"followed-ids", "Print the followed user IDs one a line and nothing else, quietly (for shell completion)."});
   parser.addOption({"window-folder",
                     "Save where the window saves: the save folder of its settings file, else its own default "
                     "(the Videos folder of an installed copy, the folder of a portable one). Not with --dir."});
@@ -204,9 +206,10 @@ Parsed ParseArguments(const QStringList& arguments) {
   // --verify --followed is one action: the check of the followed profiles' archives.
   const int actions = int(parser.isSet("follow")) + int(parser.isSet("unfollow")) +
                       int(parser.isSet("followed") || parsed.verify) + int(parsed.listArchive) +
-                      int(parsed.checkFollowed);
+                      int(parsed.checkFollowed) + int(parser.isSet("followed-ids"));
   if (actions > 1) {
-    ArgumentError("--follow, --unfollow, --followed, --check-followed, --list-archive and --verify go alone");
+    ArgumentError(
+        "--follow, --unfollow, --followed, --followed-ids, --check-followed, --list-archive and --verify go alone");
   }
   parsed.jobsGiven = parser.isSet("jobs");
   parsed.rateGiven = parser.isSet("limit-rate");
@@ -216,6 +219,7 @@ Parsed ParseArguments(const QStringList& arguments) {
   if (parser.isSet("follow")) parsed.following = Parsed::Following::Follow;
   if (parser.isSet("unfollow")) parsed.following = Parsed::Following::Unfollow;
   if (parser.isSet("followed")) parsed.following = Parsed::Following::List;
+  if (parser.isSet("followed-ids")) parsed.following = Parsed::Following::Ids;
   parsed.notify = parser.isSet("notify");
   parsed.settings.writeNfo = parser.isSet("write-nfo");
   parsed.console.json = parser.isSet("json");
@@ -267,9 +271,13 @@ Parsed ParseArguments(const QStringList& arguments) {
   }
   parsed.settings.serviceUrl = ServiceUrl(parser);
   parsed.settings.runDirectory = parsed.runDirectory;
-  if (parsed.following == Parsed::Following::List || parsed.checkFollowed) {
+  if (parsed.following == Parsed::Following::List || parsed.following == Parsed::Following::Ids ||
+      parsed.checkFollowed) {
     if (!parser.positionalArguments().isEmpty() || parser.isSet("batch-file")) {
-      ArgumentError(QString(parsed.checkFollowed ? "--check-followed" : "--followed") + " takes no USER_ID");
+      ArgumentError(QString(parsed.checkFollowed                         ? "--check-followed"
+                            : parsed.following == Parsed::Following::Ids ? "--followed-ids"
+                                                                         : "--followed") +
+                    " takes no USER_ID");
     }
     return parsed;
   }
@@ -327,7 +335,10 @@ std::optional<cli::Repair> RepairFor(const Parsed& parsed, const std::filesystem
 // (the options given win over them): a quick check of each, or a whole pass
 // where the last is more than a week old, never was, or --full asks for one.
 int CheckFollowed(const Parsed& parsed, QSettings& store, const std::filesystem::path& defaultRunDirectory) {
-  const AppSettings chosen = ReadAppSettings(store);
+  AppSettings chosen = ReadAppSettings(store);
+  if (!parsed.proxyGiven && !FillProxyPassword(store, chosen)) {
+    std::fprintf(stderr, "vidlark-cli: the proxy's password is kept in the desktop's keyring, which did not give it\n");
+  }
   JobSettings base = parsed.settings;
   ApplyToJob(chosen, defaultRunDirectory, base);
   if (parsed.dirGiven) base.runDirectory = parsed.runDirectory;
@@ -378,6 +389,10 @@ int main(int argc, char** argv) {
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString installedFolder = QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER);
     std::unique_ptr<QSettings> store = OpenSettingsStore(programFolder, installedFolder);
+    if (parsed.following == Parsed::Following::Ids) {
+      for (const Text& userId : FollowedIds(*store)) std::printf("%s\n", userId.c_str());
+      return 0;
+    }
     if (parsed.following == Parsed::Following::Follow || parsed.following == Parsed::Following::Unfollow) {
       return cli::ChangeFollowed(*store, parsed.userIds, parsed.following == Parsed::Following::Follow, stdout);
     }

@@ -4,7 +4,10 @@
 #include <QSettings>
 #include <cmath>
 
+#include "settings/proxy_password.h"
 #include "settings/save_location.h"
+#include "settings/secret_store.h"
+#include "settings/settings_file.h"
 #include "util/qt_text.h"
 
 namespace vidlark {
@@ -16,6 +19,8 @@ constexpr const char* kRateLimit = "downloads/rateLimitKiB";
 constexpr const char* kPageGap = "downloads/pageGapSeconds";
 constexpr const char* kProxyKind = "proxy/kind";
 constexpr const char* kProxyUrl = "proxy/url";
+// Where the proxy URL's password is: "keyring", "file" (in the URL), or none.
+constexpr const char* kProxyPassword = "proxy/password";
 constexpr const char* kWriteNfo = "sidecars/writeNfo";
 
 // A whole number from `low` to `high`, else `fallback`.
@@ -51,7 +56,28 @@ AppSettings ReadAppSettings(QSettings& store) {
   return settings;
 }
 
-void WriteAppSettings(QSettings& store, const AppSettings& settings) {
+SettingsWritten WriteAppSettings(QSettings& store, const AppSettings& settings) {
+  // The keyring first: its answer is awaited with the event loop running, in
+  // which QSettings would write out values already set, before SyncSettings
+  // could make the new file owner-only.
+  const std::string keyringUrl =
+      ProxyPasswordInKeyring(store) ? store.value(kProxyUrl).toString().toStdString() : std::string();
+  std::string url = settings.proxy.kind == ProxyChoice::Kind::Url ? settings.proxy.url : std::string();
+  QString place;
+  if (const std::string password = ProxyPassword(url); !password.empty()) {
+    const std::string bare = ProxyUrlWithoutPassword(url);
+    if (WriteSecret(ProxySecretKey(bare), QString::fromStdString(password)) == SecretOutcome::Done) {
+      url = bare;
+      place = "keyring";
+    } else {
+      place = "file";  // no keyring answered: the file keeps it, owner-only
+    }
+  } else if (!url.empty() && url == keyringUrl) {
+    place = "keyring";  // the keyring's password was not at hand: it stays there
+  }
+  // A password of another URL does not outlive it.
+  if (!keyringUrl.empty() && (place != "keyring" || url != keyringUrl)) RemoveSecret(ProxySecretKey(keyringUrl));
+
   store.setValue(kSaveFolder, settings.saveFolder.empty() ? QString() : PathToQString(settings.saveFolder));
   store.setValue(kParallel, settings.parallelDownloads);
   store.setValue(kRateLimit, settings.rateLimitKiB);
@@ -60,11 +86,27 @@ void WriteAppSettings(QSettings& store, const AppSettings& settings) {
                      : settings.proxy.kind == ProxyChoice::Kind::Url ? "url"
                                                                      : "system";
   store.setValue(kProxyKind, kind);
-  // Kept as the user typed it, password and all: the file is the user's own.
-  store.setValue(kProxyUrl, QString::fromStdString(settings.proxy.kind == ProxyChoice::Kind::Url ? settings.proxy.url
-                                                                                                 : std::string()));
+  store.setValue(kProxyUrl, QString::fromStdString(url));
+  if (place.isEmpty()) {
+    store.remove(kProxyPassword);
+  } else {
+    store.setValue(kProxyPassword, place);
+  }
   store.setValue(kWriteNfo, settings.writeNfo);
-  store.sync();
+  return SyncSettings(store);
+}
+
+bool ProxyPasswordInKeyring(const QSettings& store) {
+  return store.value(kProxyKind).toString() == "url" && store.value(kProxyPassword).toString() == "keyring";
+}
+
+bool FillProxyPassword(const QSettings& store, AppSettings& settings) {
+  if (!ProxyPasswordInKeyring(store) || settings.proxy.kind != ProxyChoice::Kind::Url) return true;
+  if (!ProxyPassword(settings.proxy.url).empty()) return true;
+  QString password;
+  if (ReadSecret(ProxySecretKey(settings.proxy.url), password) != SecretOutcome::Done) return false;
+  settings.proxy.url = ProxyUrlWithPassword(settings.proxy.url, password.toStdString());
+  return true;
 }
 
 void ApplyToJob(const AppSettings& settings, const std::filesystem::path& defaultFolder, JobSettings& job) {

@@ -11,6 +11,7 @@
 
 #include "job/download_worker.h"
 #include "net/proxy.h"
+#include "settings/settings_file.h"
 
 class QSettings;
 
@@ -39,8 +40,18 @@ struct AppSettings {
   bool operator==(const AppSettings&) const = default;
 };
 
+// A proxy password kept in the desktop's keyring is not in `proxy.url`: see
+// ProxyPasswordInKeyring and FillProxyPassword.
 AppSettings ReadAppSettings(QSettings& store);
-void WriteAppSettings(QSettings& store, const AppSettings& settings);
+// A proxy password goes into the desktop's keyring; where none answers, into
+// the file, which is then owner-only (see SyncSettings).
+SettingsWritten WriteAppSettings(QSettings& store, const AppSettings& settings);
+
+// Whether the file's proxy URL has its password in the keyring.
+bool ProxyPasswordInKeyring(const QSettings& store);
+// Puts the keyring's password into `settings.proxy.url` where the file says
+// it is there; false when the keyring did not give it.
+bool FillProxyPassword(const QSettings& store, AppSettings& settings);
 
 // What a job of the window takes from the settings: the folder (or
 // `defaultFolder`), downloads at once, the cap, the gap and the sidecars.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "job/user_id.h"
+#include "settings/settings_file.h"
 #include "util/qt_text.h"
 
 namespace vidlark {
@@ -91,7 +92,7 @@ void WriteFollowed(QSettings& store, const std::vector<FollowedProfile>& profile
     }
   }
   store.endArray();
-  store.sync();
+  SyncSettings(store);
 }
 
 std::vector<bool> Follow(std::vector<FollowedProfile>& profiles, const std::vector<Text>& userIds) {

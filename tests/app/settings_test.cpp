@@ -192,6 +192,34 @@ TEST_F(SettingsTest, AProxyUrlIsCheckedAndItsPasswordNeverShownAgain) {
   EXPECT_EQ(ReadAppSettings(*store).proxy.url, "http://me:secret@127.0.0.1:3128");
 }
 
+// A settings file of an older version, readable by all and holding a proxy
+// password, is made owner-only by the next write (here the list of IDs the
+// window remembers, at a job's start); the dialog says so, once.
+TEST_F(SettingsTest, AFileMadeOwnerOnlyIsToldOnceInTheDialog) {
+  const fs::path file = config.path() / "vidlark.ini";
+  // Not in use (the service is on 127.0.0.1), but still kept with its password.
+  std::ofstream(file) << "[proxy]\nkind=none\nurl=http://me:s3cret@127.0.0.1:9\n";
+  fs::permissions(file, fs::perms(0644));
+  store->sync();
+  service.SetVideos({Video(1)});
+  Press();
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  Messages().front()->close();
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0600));
+
+  app::SettingsDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto* notice = In<QLabel>(dialog, "notice");
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_TRUE(notice->text().contains(QString::fromUtf8("只有您能读取"))) << notice->text().toStdString();
+  EXPECT_EQ(notice->text().indexOf("s3cret"), -1);
+  dialog->reject();
+  ASSERT_TRUE(WaitUntil([this] { return Dialog() == nullptr; }));
+  dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(In<QLabel>(dialog, "notice")->isVisible()) << "once";
+}
+
 TEST_F(SettingsTest, WhileAJobRunsTheDialogOnlyShowsTheValues) {
   FakeVideo slow = Video(1);
   slow.media = std::string(256 * 1024, 'v');

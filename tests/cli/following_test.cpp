@@ -79,6 +79,34 @@ TEST_F(FollowingTest, FollowUnfollowAndListKeepOneEntryEachInTheSharedFile) {
   EXPECT_NE(SettingsText().find("downloads"), std::string::npos) << "the window's settings stay";
 }
 
+// The settings file is written beside itself and renamed over the old one: a
+// run killed after the write and before the rename (a fault put there, not a
+// race) leaves the old file whole, and the next run writes on from it.
+TEST_F(FollowingTest, AKillBetweenWriteAndRenameLeavesTheOldFile) {
+  ASSERT_EQ(RunCliCopy(program, {"--follow", "123", "456"}).exitCode, 0);
+  const std::string before = SettingsText();
+  QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+  // A library preloaded before AddressSanitizer's runtime (in sanitized builds).
+  sanitizer += QString(sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0";
+  CliResult killed = RunCliCopy(program, {"--follow", "789"},
+                                {"LD_PRELOAD=" VIDLARK_KILL_BEFORE_RENAME, "VIDLARK_KILL_BEFORE_RENAME_TO=vidlark.ini",
+                                 "ASAN_OPTIONS=" + sanitizer});
+  EXPECT_EQ(killed.exitCode, -1) << "killed: " << killed.err;
+  EXPECT_EQ(SettingsText(), before) << "the old file, whole";
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(copy.path())) {
+    const std::string name = entry.path().filename().string();
+    // Besides the lock the killed run held (QSettings' own, taken over once stale).
+    if (name.starts_with("vidlark.ini.") && name != "vidlark.ini.lock") written.push_back(name);
+  }
+  EXPECT_EQ(written.size(), 1u) << "the new file was written beside it";
+
+  ASSERT_EQ(RunCliCopy(program, {"--follow", "789"}).exitCode, 0);
+  std::vector<std::string> ids;
+  for (const QJsonObject& profile : Followed()) ids.push_back(profile["userId"].toString().toStdString());
+  EXPECT_EQ(ids, (std::vector<std::string>{"123", "456", "789"}));
+}
+
 TEST_F(FollowingTest, AnIdThatIsNoIdChangesNothing) {
   ASSERT_EQ(RunCliCopy(program, {"--follow", "123"}).exitCode, 0);
   const std::string before = SettingsText();

@@ -94,6 +94,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const AppSettings& values, const
   proxyUrl_->setObjectName("proxyUrl");
   proxyUrl_->setPlaceholderText("http://host:port, socks5h://host:port");
   proxyUrl_->setAccessibleName(Chinese("代理地址"));
+  proxyUrl_->setToolTip(Chinese("密码保存在系统的密钥环中；没有密钥环时保存在只有您能读取的设置文件中"));
   connect(proxyKind_, &QComboBox::currentIndexChanged, this, &SettingsDialog::ShowProxyKind);
   form->addRow(Chinese("代理："), proxyKind_);
   form->addRow(QString(), proxyUrl_);

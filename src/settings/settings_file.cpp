@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -24,14 +25,12 @@ constexpr const char* kNarrowed = "proxy/narrowedUntold";
 // An empty file only its owner can read, in a folder made only for its owner
 // when missing; QSettings then writes over it keeping those permissions.
 void CreateOwnerOnly(const QString& fileName) {
-  const QByteArray file = QFile::encodeName(fileName);
-  const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
-  const QByteArray parent = QFile::encodeName(QFileInfo(QFileInfo(fileName).absolutePath()).absolutePath());
-  struct stat status {};
-  if (::stat(folder.constData(), &status) != 0 && ::stat(parent.constData(), &status) == 0) {
-    ::mkdir(folder.constData(), 0700);
+  const QString folderName = QFileInfo(fileName).absolutePath();
+  if (!QFileInfo::exists(folderName)) {
+    QDir().mkpath(QFileInfo(folderName).absolutePath());
+    ::mkdir(QFile::encodeName(folderName).constData(), 0700);
   }
-  const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
 }
 

@@ -1,5 +1,8 @@
 #include "settings/proxy_password.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace vidlark {
 namespace {
 

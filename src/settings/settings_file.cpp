@@ -6,14 +6,11 @@
 #include <QSettings>
 
 #include "settings/proxy_password.h"
-#include "util/qt_text.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace vidlark {

@@ -411,7 +411,7 @@ void MainWindow::RepairJobEnded(JobOutcome outcome) {
     if (settled.repaired) {
       ++repaired;
     } else {
-      lines.append(ToQString(Local("无法修复：") + settled.why + "  " + settled.file));
+      lines.append(ToQString(RepairOutcomeText(settled)));
     }
   }
   const int notRepaired = static_cast<int>(outcomes.size()) - repaired;

@@ -11,10 +11,9 @@
 #include "cli/terminal.h"
 #include "job/archive_repair.h"
 #include "job/archive_verify.h"
-#include "job/job_texts.h"
+#include "job/failure_reason.h"
 #include "job/save_folders.h"
 #include "util/code_page.h"
-#include "util/file_path.h"
 #include "util/qt_text.h"
 
 namespace vidlark::cli {
@@ -91,9 +90,7 @@ VerifyResult RepairProfile(const Text& userId, const std::filesystem::path& fold
                       {"id", ToQString(settled.id)},
                       {"file", ToQString(settled.file)}};
     if (!settled.repaired) event.insert("reason", ToQString(settled.why));
-    Say(event,
-        settled.repaired ? Local("已修复：") + settled.file : Local("无法修复：") + settled.why + "  " + settled.file,
-        json, out);
+    Say(event, RepairOutcomeText(settled), json, out);
   }
   RunControl control;
   return VerifyArchive(folder, control);
@@ -142,8 +139,7 @@ int VerifyProfiles(const std::vector<Text>& userIds, const std::filesystem::path
         return 128 + PendingStopSignal();
       case VerifyResult::Refusal::InUse:
       case VerifyResult::Refusal::NotReadable: {
-        const Text why = result.refusal == VerifyResult::Refusal::InUse ? Texts().folderInUse
-                                                                        : Local("无法读取文件夹：") + PathText(folder);
+        const Text why = RefusalText(result, folder);
         if (json) {
           PrintJson({{"event", "verified"}, {"userId", ToQString(userId)}, {"message", ToQString(why)}}, out);
         } else {
@@ -179,10 +175,9 @@ int VerifyProfiles(const std::vector<Text>& userIds, const std::filesystem::path
                          .c_str());
       }
       if (result.recordError) {
-        std::fprintf(out, "%s\n",
-                     ToTerminalText(Local("无法记录内容校验值：") +
-                                    ToText(QString::fromLocal8Bit(result.recordError.message().c_str())))
-                         .c_str());
+        std::fprintf(
+            out, "%s\n",
+            ToTerminalText(Local("无法记录内容校验值：") + SystemErrorText(result.recordError.value())).c_str());
       }
       std::fprintf(out, "%s\n", ToTerminalText(VerifyCountsText(counts)).c_str());
     }

@@ -23,6 +23,10 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
 
 }  // namespace
 
+Text RepairOutcomeText(const RepairOutcome& settled) {
+  return settled.repaired ? Local("已修复：") + settled.file : Local("无法修复：") + settled.why + "  " + settled.file;
+}
+
 std::map<Text, std::filesystem::path> SetDamagedAside(const std::filesystem::path& userFolder,
                                                       const std::vector<CheckedVideo>& notWhole) {
   std::map<Text, std::filesystem::path> aside;

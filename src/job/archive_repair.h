@@ -26,6 +26,9 @@ struct RepairOutcome {
   Text why;  // why not: "已从主页消失", or the job's end
 };
 
+// "已修复：<file>", or "无法修复：<why>  <file>".
+Text RepairOutcomeText(const RepairOutcome& settled);
+
 // After the job (`outcome`, `message`): a missing or damaged video of
 // `notWhole` is repaired when its file is there again; a damaged copy whose
 // video was not fetched again gets its name back. One outcome a video.

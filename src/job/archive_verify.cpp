@@ -106,12 +106,16 @@ JobOutcome VerifyWorker(JobWindow& window, const JobSettings& settings) {
       [&](const VerifyProgress&) { control.WaitWhilePaused(); });
   if (result.refusal == VerifyResult::Refusal::Cancelled) return JobOutcome::Cancelled;
   window.JobEnded();
-  Text text = VerifyCountsText(result.counts);
-  if (result.refusal == VerifyResult::Refusal::InUse) text = Texts().folderInUse;
-  if (result.refusal == VerifyResult::Refusal::NotReadable) text = Local("无法读取文件夹：") + PathText(folder);
+  const Text text =
+      result.refusal == VerifyResult::Refusal::None ? VerifyCountsText(result.counts) : RefusalText(result, folder);
   window.ShowEnd(Texts().messageTitle, text, std::nullopt, control);
   if (control.IsCancelled()) return JobOutcome::Cancelled;
   return result.refusal == VerifyResult::Refusal::None ? JobOutcome::Finished : JobOutcome::Failed;
+}
+
+Text RefusalText(const VerifyResult& result, const std::filesystem::path& userFolder) {
+  return result.refusal == VerifyResult::Refusal::InUse ? Texts().folderInUse
+                                                        : Local("无法读取文件夹：") + PathText(userFolder);
 }
 
 Text StateText(CheckedVideo::State state) {

@@ -79,5 +79,7 @@ Text StateText(CheckedVideo::State state);
 Text CheckReasonText(const CheckedVideo& video);
 // "完好 N 个，缺失 M 个，损坏 K 个，未校验 U 个"
 Text VerifyCountsText(const VerifyCounts& counts);
+// Why the check of `userFolder` could not run: the folder in use, or not readable.
+Text RefusalText(const VerifyResult& result, const std::filesystem::path& userFolder);
 
 }  // namespace vidlark

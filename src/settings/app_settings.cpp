@@ -18,7 +18,7 @@ constexpr const char* kParallel = "downloads/parallel";
 constexpr const char* kRateLimit = "downloads/rateLimitKiB";
 constexpr const char* kPageGap = "downloads/pageGapSeconds";
 constexpr const char* kProxyKind = "proxy/kind";
-constexpr const char* kProxyUrl = "proxy/url";
+constexpr const char* kProxyUrl = kProxyUrlKey;
 // Where the proxy URL's password is: "keyring", "file" (in the URL), or none.
 constexpr const char* kProxyPassword = "proxy/password";
 constexpr const char* kWriteNfo = "sidecars/writeNfo";

@@ -17,6 +17,9 @@ class QSettings;
 
 namespace vidlark {
 
+// The settings file's key of the proxy URL (which may hold its password).
+inline constexpr const char* kProxyUrlKey = "proxy/url";
+
 struct AppSettings {
   static constexpr int kMaxParallel = 16;
   static constexpr int kMaxRateKiB = 1 << 20;  // 1 GiB/s

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "settings/app_settings.h"
 #include "settings/proxy_password.h"
 
 #ifndef _WIN32
@@ -48,7 +49,7 @@ SettingsWritten SyncSettings(QSettings& store) {
   const QString fileName = store.fileName();
   if (store.format() == QSettings::IniFormat && !fileName.isEmpty()) {
     if (!QFileInfo::exists(fileName)) CreateOwnerOnly(fileName);
-    const bool password = !ProxyPassword(store.value("proxy/url").toString().toStdString()).empty();
+    const bool password = !ProxyPassword(store.value(kProxyUrlKey).toString().toStdString()).empty();
     if (password && NarrowToOwner(fileName)) {
       written.narrowed = true;
       store.setValue(kNarrowed, true);

@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 video->file == "." || video->file == "..")) {
     std::abort();  // a name that would leave the user's folder
   }
+  // What is read is what is written again: a video's line reads back the same.
+  if (video && ReadArchiveLine(ArchiveLineText(*video)) != video) std::abort();
   if (std::optional<std::int64_t> pass = ReadWholePassLine(line); pass && *pass < 0) std::abort();
   return 0;
 }

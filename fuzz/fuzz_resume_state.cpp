@@ -5,13 +5,16 @@
 
 #include "fuzz_input.h"
 #include "job/resume_state.h"
+#include "job/user_id.h"
 #include "net/media_download.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vidlark;
   auto pieces = fuzz::Pieces(data, size, 4);
   if (std::optional<ResumeState> state = ReadResumeState(pieces[0])) {
-    if (state->onDisk > state->total || state->validator.find_first_of("\r\n") != std::string::npos) std::abort();
+    if (!IsServiceId(state->videoId) || state->onDisk > state->total ||
+        state->validator.find_first_of("\r\n") != std::string::npos)
+      std::abort();
     if (ReadResumeState(ResumeStateText(*state)) != state) std::abort();
   }
   if (std::optional<ContentRange> range = ParseContentRange(pieces[1])) {

@@ -219,6 +219,17 @@ bool DownloadJob::CompleteFromSharePage(VideoRecord& video, std::int64_t positio
   // it is listed, but not saved, so that the next run tries again.
   if (video.publishSeconds) {
     video.path = VideoFilePath(userFolder_, video, false, folder_->Rules());
+    // Versions before references were decoded named the file after the
+    // description as written in the page: a file found under that name is
+    // this video's, and keeps its name.
+    if (page.undecodedDescription != page.description && !FileExists(video.path)) {
+      VideoRecord named = video;
+      named.description = page.undecodedDescription;
+      if (std::filesystem::path earlier = VideoFilePath(userFolder_, named, false, folder_->Rules());
+          FileExists(earlier)) {
+        video.path = std::move(earlier);
+      }
+    }
   } else {
     FailureReason failed = RequestFailure(fetched);
     video.failure = failed ? failed : FailureReason::Of(FailureReason::Kind::NoPublishTime);

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "job/user_id.h"
 #include "util/qt_text.h"
 
 namespace vidlark {
@@ -43,17 +44,21 @@ std::optional<ResumeState> ReadResumeState(std::string_view text) {
   std::optional<std::uint64_t> total = Count(object.value("total"));
   std::optional<std::uint64_t> onDisk = Count(object.value("onDisk"));
   if (!id.isString() || !validator.isString() || !total || !onDisk || *onDisk > *total) return std::nullopt;
+  // Only an id of the service's form: anything else did not come from this
+  // program, and would not read back as written.
+  const QString idText = id.toString();
+  if (idText.size() > static_cast<qsizetype>(kLongestUserId) || !IsServiceId(idText.toStdString())) return std::nullopt;
   QString latin = validator.toString();
   for (QChar c : latin) {
     if (c.unicode() > 0xFF || c == '\r' || c == '\n') return std::nullopt;
   }
   ResumeState state;
-  state.videoId = ToText(id.toString());
+  state.videoId = idText.toStdString();
   QByteArray bytes = latin.toLatin1();
   state.validator.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
   state.total = *total;
   state.onDisk = *onDisk;
-  if (state.videoId.empty() || state.validator.empty()) return std::nullopt;
+  if (state.validator.empty()) return std::nullopt;
   return state;
 }
 

@@ -25,7 +25,8 @@ struct ResumeState {
 // One JSON object on one line.
 std::string ResumeStateText(const ResumeState& state);
 // Nothing for text that is not a state this program wrote: damaged, too long,
-// an empty id or validator, a validator with a line break, onDisk beyond the total.
+// an id that is no video id of the service's form, an empty validator, a validator with a line break, onDisk beyond the
+// total.
 std::optional<ResumeState> ReadResumeState(std::string_view text);
 
 // State files are never longer than this; a longer one is not read.

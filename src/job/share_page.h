@@ -10,7 +10,13 @@
 namespace vidlark {
 
 struct SharePageFields {
-  Text description;  // every "?" removed; the private-video text becomes "无视频描述"
+  // Character references decoded, then every "?" removed; the private-video
+  // text becomes "无视频描述".
+  Text description;
+  // As versions before the decoding cut it (references left as written): the
+  // description their files were named after. Equal to `description` when the
+  // page wrote none.
+  Text undecodedDescription;
   Text publishTime;  // as cut, unconverted
 };
 

@@ -21,6 +21,22 @@ bool IsPlainFileName(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
+// A whole number as this program writes one: below 2^53 in size, so that a
+// double holds it exactly; nothing for a fraction or anything else.
+std::optional<std::int64_t> WholeNumber(const QJsonValue& value) {
+  if (!value.isDouble()) return std::nullopt;
+  const double number = value.toDouble();
+  if (!(number > -9.0e15 && number < 9.0e15) || number != static_cast<double>(static_cast<std::int64_t>(number))) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(number);
+}
+
+std::optional<Text> TextField(const QJsonValue& value) {
+  if (!value.isString()) return std::nullopt;
+  return ExactText(value.toString());
+}
+
 }  // namespace
 
 std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line) {
@@ -29,34 +45,29 @@ std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line) {
       QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size())), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
   QJsonObject object = document.object();
-  QJsonValue id = object.value("id");
+  // Texts this program wrote were code page 936 to begin with; one that
+  // is not cannot have come from here, and would not read back as it stands.
+  std::optional<Text> id = TextField(object.value("id"));
+  std::optional<Text> description = TextField(object.value("description"));
+  std::optional<Text> timeText = TextField(object.value("timeText"));
   QJsonValue file = object.value("file");
-  QJsonValue size = object.value("size");
-  QJsonValue seconds = object.value("publishSeconds");
-  QJsonValue description = object.value("description");
-  QJsonValue timeText = object.value("timeText");
-  if (!id.isString() || !file.isString() || !size.isDouble() || !seconds.isDouble() || !description.isString() ||
-      !timeText.isString()) {
-    return std::nullopt;
-  }
+  std::optional<std::int64_t> bytes = WholeNumber(object.value("size"));
+  std::optional<std::int64_t> when = WholeNumber(object.value("publishSeconds"));
+  if (!id || !description || !timeText || !file.isString() || !bytes || *bytes < 0 || !when) return std::nullopt;
   ArchivedVideo video;
-  video.id = ToText(id.toString());
+  video.id = std::move(*id);
   QByteArray name = file.toString().toUtf8();
   video.file.assign(name.constData(), static_cast<size_t>(name.size()));
-  double bytes = size.toDouble();
-  double when = seconds.toDouble();
-  // Whole numbers in range only: a double beyond 2^53 is no count we wrote.
-  if (video.id.empty() || !IsPlainFileName(video.file) || !(bytes >= 0 && bytes < 9.0e15) ||
-      !(when > -9.0e15 && when < 9.0e15)) {
+  if (video.id.empty() || !IsPlainFileName(video.file) || QString::fromUtf8(name) != file.toString()) {
     return std::nullopt;
   }
-  video.size = static_cast<std::uint64_t>(bytes);
-  video.publishSeconds = static_cast<std::int64_t>(when);
-  video.description = ToText(description.toString());
-  video.publishTimeText = ToText(timeText.toString());
+  video.size = static_cast<std::uint64_t>(*bytes);
+  video.publishSeconds = *when;
+  video.description = std::move(*description);
+  video.publishTimeText = std::move(*timeText);
   // Lines of older versions have no mark; a mark of another form is none.
-  if (double gone = object.value("goneSince").toDouble(-1); gone >= 0 && gone < 9.0e15) {
-    video.goneSince = static_cast<std::int64_t>(gone);
+  if (std::optional<std::int64_t> gone = WholeNumber(object.value("goneSince")); gone && *gone >= 0) {
+    video.goneSince = *gone;
   }
   // A digest of another form is none: the file is then checked by its size.
   if (std::string hash = object.value("sha256").toString().toStdString(); IsSha256Hex(hash)) video.sha256 = hash;
@@ -68,9 +79,9 @@ std::optional<std::int64_t> ReadWholePassLine(std::string_view line) {
   QJsonDocument document =
       QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size())), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-  const QJsonValue at = document.object().value("wholePass");
-  if (!at.isDouble() || !(at.toDouble() >= 0 && at.toDouble() < 9.0e15)) return std::nullopt;
-  return static_cast<std::int64_t>(at.toDouble());
+  std::optional<std::int64_t> at = WholeNumber(document.object().value("wholePass"));
+  if (!at || *at < 0) return std::nullopt;
+  return at;
 }
 
 namespace {
@@ -81,7 +92,9 @@ std::string WholePassLine(std::int64_t at) {
   return std::string(json.constData(), static_cast<size_t>(json.size())) + "\n";
 }
 
-std::string WriteLine(const ArchivedVideo& video) {
+}  // namespace
+
+std::string ArchiveLineText(const ArchivedVideo& video) {
   QJsonObject object{{"id", ToQString(video.id)},
                      {"file", QString::fromUtf8(video.file.data(), static_cast<qsizetype>(video.file.size()))},
                      {"size", static_cast<double>(video.size)},
@@ -93,8 +106,6 @@ std::string WriteLine(const ArchivedVideo& video) {
   QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
   return std::string(json.constData(), static_cast<size_t>(json.size())) + "\n";
 }
-
-}  // namespace
 
 ArchiveFile::ArchiveFile(const std::filesystem::path& folder, ArchiveIndex& index) : path_(folder / kFileName) {
   std::ifstream in(path_, std::ios::binary);
@@ -169,7 +180,7 @@ std::error_code ArchiveFile::Append(const std::vector<ArchivedVideo>& videos, st
   std::size_t lines = 0;
   for (const ArchivedVideo& video : videos) {
     if (video.id.empty() || !IsPlainFileName(video.file)) continue;
-    bytes += WriteLine(video);
+    bytes += ArchiveLineText(video);
     ++lines;
   }
   if (wholePass) {
@@ -190,7 +201,7 @@ std::error_code ArchiveFile::Append(const std::vector<ArchivedVideo>& videos, st
 void ArchiveFile::CompactIfWorthIt(const ArchiveIndex& index) {
   if (path_.empty() || lines_ <= 2 * index.size() + 64) return;
   std::string bytes;
-  for (const auto& [id, video] : index.Videos()) bytes += WriteLine(video);
+  for (const auto& [id, video] : index.Videos()) bytes += ArchiveLineText(video);
   if (index.LastWholePass()) bytes += WholePassLine(*index.LastWholePass());
   if (ReplaceFileAtomically(path_, bytes)) {
     lines_ = index.size();

@@ -31,10 +31,14 @@ struct ArchivedVideo {
   // The SHA-256 of the file as it was saved, 64 lowercase hex digits; empty
   // in lines of versions before it was recorded (checked by size only).
   std::string sha256;
+
+  bool operator==(const ArchivedVideo&) const = default;
 };
 
 // One line of the archive; nothing for a damaged line or one of another form.
 std::optional<ArchivedVideo> ReadArchiveLine(std::string_view line);
+// The line of a video as the archive keeps it, with its newline.
+std::string ArchiveLineText(const ArchivedVideo& video);
 // A line that says when a listing of the whole profile ended (Unix seconds):
 // {"wholePass": seconds}. Nothing for any other line.
 std::optional<std::int64_t> ReadWholePassLine(std::string_view line);

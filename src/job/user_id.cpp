@@ -28,9 +28,13 @@ std::optional<Text> CheckedUserId(const Text& typed) {
   std::string_view id = typed;
   while (std::size_t blank = LeadingBlank(id)) id.remove_prefix(blank);
   while (std::size_t blank = TrailingBlank(id)) id.remove_suffix(blank);
-  if (id.empty() || id.size() > kLongestUserId) return std::nullopt;
-  if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (!IsServiceId(id)) return std::nullopt;
   return Text(id);
+}
+
+bool IsServiceId(std::string_view id) {
+  return !id.empty() && id.size() <= kLongestUserId &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 const Text& UserIdRuleText() {

@@ -24,6 +24,14 @@ constexpr qsizetype kMaxLabel = 200;
 // As many entries as anyone follows, and then some: a damaged size is no loop of a billion.
 constexpr int kMaxEntries = 100000;
 
+// At most `length` UTF-16 units, never half of a character: a lone surrogate
+// would be written as another character than the one read.
+QString Shortened(const QString& text, qsizetype length) {
+  if (text.size() <= length) return text;
+  if (length > 0 && text.at(length - 1).isHighSurrogate()) --length;
+  return text.left(length);
+}
+
 // A count the file holds, else 0.
 std::int32_t Count(const QSettings& store, const char* key) {
   bool number = false;
@@ -41,11 +49,11 @@ std::optional<LastCheck> ReadCheck(const QSettings& store) {
   check.saved = Count(store, kCheckSaved);
   check.failed = Count(store, kCheckFailed);
   check.gone = Count(store, kCheckGone);
-  check.reason = store.value(kCheckReason).toString().left(1000);
+  check.reason = Shortened(store.value(kCheckReason).toString(), 1000);
   return check;
 }
 
-QString LabelOf(const QString& typed) { return typed.simplified().left(kMaxLabel); }
+QString LabelOf(const QString& typed) { return Shortened(typed.simplified(), kMaxLabel); }
 
 bool IsFollowed(const std::vector<FollowedProfile>& profiles, const Text& userId) {
   return std::any_of(profiles.begin(), profiles.end(),

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <optional>
 
 #include "util/text.h"
 
@@ -11,6 +12,9 @@ namespace vidlark {
 
 QString ToQString(const Text& text);
 Text ToText(const QString& text);
+// The text in code page 936 only when it holds every character of `text`, so
+// that it turns back into the same QString; nullopt when something would be lost.
+std::optional<Text> ExactText(const QString& text);
 
 // A path as Qt takes it, and back.
 QString PathToQString(const std::filesystem::path& path);

@@ -130,6 +130,20 @@ TEST_F(FollowedWindowTest, ADamagedListShowsWhatCanBeReadAndKeepsItWhenChanged) 
   EXPECT_EQ(profiles[2].userId, "789");
 }
 
+// A label cut to its length keeps whole characters, so that what is read
+// is what the next writer writes again.
+TEST_F(FollowedWindowTest, ALongLabelIsCutBetweenCharactersAndReadsBackTheSame) {
+  WriteFollowed(*store, {FollowedProfile{"123", QString(), std::nullopt}});
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two UTF-16 units
+  const QString kept = SetLabel(*store, "123", QString(199, u'x') + emoji + "tail");
+  EXPECT_EQ(kept, QString(199, u'x')) << "no half of the character is kept";
+  QSettings first(store->fileName(), QSettings::IniFormat);
+  const std::vector<FollowedProfile> read = ReadFollowed(first);
+  WriteFollowed(first, read);
+  QSettings second(store->fileName(), QSettings::IniFormat);
+  EXPECT_EQ(ReadFollowed(second), read);
+}
+
 TEST_F(FollowedWindowTest, CheckNowRunsEachProfileThroughTheMainJobWithPauseAndOneMessage) {
   std::vector<FakeVideo> videos;
   for (int n = 1; n <= 4; ++n) {

@@ -308,5 +308,34 @@ TEST(Resume, StatesThatAreNotOursAreNotRead) {
   }
 }
 
+// The id decides whose bytes a kept file holds: only an id of the service's
+// form is read, so that what is read is what is written again.
+TEST(Resume, OnlyServiceIdsAreRead) {
+  auto stateWithId = [](const std::string& idJson) {
+    return R"({"id":)" + idJson + R"(,"validator":"\"e1\"","total":100,"onDisk":40})";
+  };
+  const std::optional<ResumeState> kept = ReadResumeState(stateWithId(R"("6504129871234567890")"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->videoId, "6504129871234567890");
+  EXPECT_EQ(ReadResumeState(ResumeStateText(*kept)), kept);
+  for (const std::string& id : {std::string(R"("")"), std::string(R"("70\u00001")"), std::string(R"("70\n1")"),
+                                std::string(R"("70\u20ac1")"), std::string(R"("7\u00e9")"), std::string(R"(" 701")"),
+                                std::string(R"("-701")"), std::string(R"("123456789012345678901")"),
+                                std::string("\"") + std::string(5000, '7') + "\"", std::string("7001")}) {
+    EXPECT_FALSE(ReadResumeState(stateWithId(id))) << id;
+  }
+}
+
+TEST(Resume, KeptFuzzInputIsRefused) {
+  std::ifstream in(std::string(VIDLARK_FUZZ_CORPUS) + "/resume_state/roundtrip-id-with-nul", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<ResumeState> state = ReadResumeState(text);
+  if (state) {
+    EXPECT_EQ(ReadResumeState(ResumeStateText(*state)), state);
+  }
+  EXPECT_FALSE(state) << "its id holds NUL bytes";
+}
+
 }  // namespace
 }  // namespace vidlark::testing

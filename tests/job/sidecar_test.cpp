@@ -6,12 +6,19 @@
 #include <map>
 
 #include "job/nfo_sidecar.h"
+#include "job/user_archive.h"
 #include "job_fixture.h"
+#include "support/folder_names.h"
+#include "util/text.h"
 
 namespace vidlark::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+fs::path Under(const fs::path& folder, const std::string& utf8) {
+  return folder / fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 struct Sidecar {
   std::map<std::string, std::string> elements;  // child of <movie>: its text
@@ -141,6 +148,83 @@ TEST_F(SidecarTest, ARunWithTheOptionWritesTheMissingOnesFromTheArchiveAlone) {
   RecordingWindow third;
   DownloadWorker(third, settings);
   EXPECT_EQ(ReadSidecar(SidecarPath(UserFolder() / "video 1_2017-9-06 15-00-00.MP4")).elements["title"], "video 1");
+}
+
+// The share page writes the description as an attribute value, with
+// character references; the list, the file's name and the .nfo carry the
+// characters they stand for, decoded once.
+TEST_F(SidecarTest, CharacterReferencesInTheDescriptionAreDecodedOnce) {
+  struct Case {
+    std::string page;    // as the share page writes it
+    std::string listed;  // as the row, the name and the .nfo say it
+  };
+  const Case cases[] = {
+      {"Tom &amp; Jerry 第1集", "Tom & Jerry 第1集"},
+      {"他说&quot;你好&quot;", "他说\"你好\""},
+      {"&lt;标签&gt;测试", "<标签>测试"},
+      {"it&#39;s 周末 &apos;", "it's 周末 '"},
+      {"箭头&#8594;和&#x2192;&#X2192;", "箭头→和→→"},
+      {"a&nbsp;b", "a b"},
+      {"&amp;lt; once", "&lt; once"},
+      {"why&#63; &#x1F600;ok", "why ok"},  // a "?" goes as every "?" does, and so does what code page 936 lacks
+      {"&amp &#; &#x; &#x110000; &#xD800; &#0; &unknown; &#-1; & ;",
+       "&amp &#; &#x; &#x110000; &#xD800; &#0; &unknown; &#-1; & ;"},
+  };
+  std::vector<FakeVideo> videos;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    videos.push_back(
+        FakeVideo{std::to_string(i + 1), cases[i].page, std::to_string(1504681200 + i), "media-" + std::to_string(i)});
+  }
+  service.SetVideos(videos);
+  RunJob();
+  ASSERT_EQ(window.rowCount(), static_cast<int>(std::size(cases)));
+  const std::vector<std::string> names = FileNames(UserFolder());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const int row = static_cast<int>(i);
+    EXPECT_EQ(window.cell(row, ListColumn::Description), cases[i].listed) << cases[i].page;
+    EXPECT_EQ(window.cell(row, ListColumn::Status), "完成下载") << cases[i].page;
+    const std::string name = cases[i].listed + "_" + ReplaceAll(window.cell(row, ListColumn::PublishTime), ":", "-");
+    ASSERT_TRUE(fs::exists(Under(UserFolder(), name + ".MP4"))) << name;
+    const Sidecar read = ReadSidecar(Under(UserFolder(), name + ".nfo"));
+    ASSERT_TRUE(read.wellFormed) << name;
+    EXPECT_EQ(read.elements.at("plot"), cases[i].listed) << "escaped once, read back once";
+  }
+}
+
+// Files saved before references were decoded keep their names: the archive
+// finds them by id, and without an archive the name as the page wrote it
+// finds them. Nothing is fetched again and no second copy is made.
+TEST_F(SidecarTest, FilesNamedBeforeTheDecodingAreFoundAndKeepTheirNames) {
+  FakeVideo archived{"1", "Tom &amp; Jerry", "1504681201", "media-1"};
+  FakeVideo unarchived{"2", "it&#39;s 周末", "1504681202", "media-2"};
+  service.SetVideos({archived, unarchived});
+  const fs::path folder = UserFolder();
+  const std::string archivedName = "Tom &amp; Jerry_2017-9-06 15-00-01.MP4";
+  const std::string unarchivedName = "it&#39;s 周末_2017-9-06 15-00-02.MP4";
+  std::ofstream(Under(folder, archivedName), std::ios::binary) << "media-1";
+  std::ofstream(Under(folder, unarchivedName), std::ios::binary) << "media-2";
+  {
+    ArchiveIndex index;
+    ArchiveFile file(folder, index);
+    ArchivedVideo old;
+    old.id = "1";
+    old.file = archivedName;
+    old.size = 7;
+    old.publishSeconds = 1504681201;
+    old.description = "Tom &amp; Jerry";
+    old.publishTimeText = "2017-9-06 15:00:01";
+    ASSERT_FALSE(file.Append({old}));
+  }
+  settings.writeNfo = false;
+  RunJob();
+  EXPECT_EQ(window.summary().alreadySaved, 2);
+  EXPECT_EQ(window.summary().savedNow, 0);
+  for (const RecordedRequest& request : service.requests()) {
+    EXPECT_FALSE(request.target.starts_with("/media/")) << request.target;
+  }
+  std::vector<std::string> names = FileNames(folder);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{archivedName, unarchivedName}));
 }
 
 }  // namespace

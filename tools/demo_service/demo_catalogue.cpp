@@ -49,6 +49,12 @@ DemoCatalogue::DemoCatalogue(int videoCount, std::size_t mediaBytes, const std::
   if (videoCount > 1) videos_[1].description = "今天开心吗? \xF0\x9F\x98\x80 一起去公园";
   if (videoCount > 2) videos_[2].description = "这是我私藏的视频。一般人我才不分享！";
   if (videoCount > 4) videos_[4].mediaFails = true;
+  // As a real page writes them inside its attribute: "&", quotes and angle
+  // brackets as character references, some characters as numeric ones.
+  const char* const referenced[] = {"Tom &amp; Jerry 第6集", "他说&quot;你好&quot;", "&lt;标签&gt;测试",
+                                    "it&#39;s 周末", "箭头&#8594;和&#xA9;符号"};
+  for (int i = 0; i < 5 && 5 + i < videoCount; ++i)
+    videos_[static_cast<std::size_t>(5 + i)].description = referenced[i];
   // From the last, so that the numbers still name the videos they named.
   std::vector<int> gone = removed;
   std::sort(gone.rbegin(), gone.rend());

@@ -1,8 +1,8 @@
 // The generated catalogue of the demo service: every user ID gets the same
 // videos, chosen so that one run shows every row status and message the
 // program can show (Chinese descriptions, a "?" and an emoji, the service's
-// private-video placeholder, dates spread over months, one media answer that
-// fails, one user ID the service refuses).
+// private-video placeholder, character references as a page writes them, dates spread over months, one media answer
+// that fails, one user ID the service refuses).
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,7 @@ AutomaticChecks::AutomaticChecks(QSettings* store, QObject* parent)
   windowTimer_->setSingleShot(true);
   connect(windowTimer_, &QTimer::timeout, this, [this] {
     if (keeper_ != Keeper::Window || !enabled_) return;
-    if (Now() >= LastWindowCheck() + kEverySeconds) {
+    if (Now() - LastWindowCheck() >= kEverySeconds) {
       emit due();
     } else {
       ArmWindowTimer();
@@ -118,7 +118,10 @@ std::int64_t AutomaticChecks::LastWindowCheck() const {
   if (store_ == nullptr) return lastWindowCheck_;
   bool number = false;
   const qlonglong at = store_->value(kWindowLastCheck).toString().toLongLong(&number);
-  return std::max<std::int64_t>(lastWindowCheck_, number ? at : 0);
+  // A time later than now (a clock once set ahead) is no check at all: it would hold the timer back until then.
+  const std::int64_t now = Now();
+  const std::int64_t stored = number && at > 0 && at <= now ? at : 0;
+  return std::max<std::int64_t>(lastWindowCheck_ <= now ? lastWindowCheck_ : 0, stored);
 }
 
 void AutomaticChecks::ArmWindowTimer() {
@@ -126,8 +129,9 @@ void AutomaticChecks::ArmWindowTimer() {
     windowTimer_->stop();
     return;
   }
+  // Both times lie between 0 and now: no sum or difference of them can overflow.
   const std::int64_t wait =
-      std::clamp<std::int64_t>(LastWindowCheck() + kEverySeconds - Now(), 0, kLongestSleepSeconds);
+      std::clamp<std::int64_t>(kEverySeconds - (Now() - LastWindowCheck()), 0, kLongestSleepSeconds);
   windowTimer_->start(std::chrono::seconds(wait));
 }
 

@@ -50,10 +50,16 @@ QString CheckSequence::Lines() const {
     if (!checked_[i].label.isEmpty()) name += " " + checked_[i].label;
     lines.append(name + QString::fromUtf8("：") + ToQString(CheckOutcomeText(CheckOf(ends_[i], 0))));
   }
+  lines.append(notRecorded_);
   return lines.join('\n');
 }
 
+void CheckSequence::NotRecorded(const QString& reason) {
+  notRecorded_.append(QString::fromUtf8("%1 的检查结果未能记录：%2").arg(ToQString(current_->userId), reason));
+}
+
 bool CheckSequence::SomethingFailed() const {
+  if (!notRecorded_.isEmpty()) return true;
   for (const CheckEnd& end : ends_) {
     if (end.outcome != JobOutcome::Finished || (end.summary && end.summary->failed > 0)) return true;
   }

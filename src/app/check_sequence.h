@@ -36,10 +36,13 @@ class CheckSequence {
   // The current job ended: what its check records.
   CheckEnd Ended(JobOutcome outcome);
 
+  // The current check's record could not be written to the settings file, and why.
+  void NotRecorded(const QString& reason);
+
   const std::vector<CheckEnd>& Ends() const { return ends_; }
   // One line for each profile checked: "<ID> <label>：新增 2 个，失败 0 个，已从主页消失 1 个".
   QString Lines() const;
-  // Whether a check failed, or a video in one.
+  // Whether a check failed, or a video in one, or a record was not written.
   bool SomethingFailed() const;
   // The gone videos, each with its profile's ID, a line each.
   const QStringList& GoneLines() const { return gone_; }
@@ -53,6 +56,7 @@ class CheckSequence {
   std::vector<FollowedProfile> checked_;
   std::vector<CheckEnd> ends_;
   QStringList gone_;
+  QStringList notRecorded_;
 };
 
 }  // namespace vidlark::app

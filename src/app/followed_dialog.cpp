@@ -44,8 +44,10 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
   setWindowTitle(QString::fromUtf8("关注"));
   model_ = new FollowedModel(
       [this](const Text& userId, const QString& label) {
-        if (!Writable()) return model_->LabelAt(model_->RowOf(userId));
-        return SetLabel(store_, userId, label);
+        SettingsWritten written;
+        std::optional<QString> kept = SetLabel(store_, userId, label, &written);
+        if (!written.ok) Say(written.reason);
+        return kept.value_or(model_->LabelAt(model_->RowOf(userId)));
       },
       this);
 
@@ -167,16 +169,9 @@ QString FollowedDialog::Said() const { return said_->text(); }
 
 void FollowedDialog::Say(const QString& text) { said_->setText(text); }
 
-bool FollowedDialog::Writable() {
-  // A file QSettings could not read whole would lose what it skipped if written back.
-  if (store_.status() == QSettings::NoError) return true;
-  Say(QString::fromUtf8("设置文件无法读取，未做更改：") + store_.fileName());
-  return false;
-}
-
 void FollowedDialog::Reload(const Text& changed) {
   // Another program (vidlark-cli, the system's timer) may have changed the file.
-  SyncSettings(store_);
+  store_.sync();
   const std::vector<Text> selected = SelectedIds();
   const std::filesystem::path runDirectory = window_.RunDirectoryNow();
   if (runDirectory != countedIn_) {
@@ -259,10 +254,12 @@ void FollowedDialog::FollowTheIdInTheBox() {
     Say(ToQString(UserIdRuleText()));
     return;
   }
-  if (!Writable()) return;
-  std::vector<FollowedProfile> profiles = ReadFollowed(store_);
-  const bool added = Follow(profiles, {*userId}).front();
-  if (added) WriteFollowed(store_, profiles);
+  const FollowedChange change = Follow(store_, {*userId});
+  if (!change.written.ok) {
+    Say(change.written.reason);
+    return;
+  }
+  const bool added = change.changed.front();
   Say(QString::fromUtf8(added ? "已关注：%1" : "已在关注中：%1").arg(ToQString(*userId)));
   Reload();
   // Shown, not chosen: 全部检查 still checks every profile.
@@ -271,10 +268,11 @@ void FollowedDialog::FollowTheIdInTheBox() {
 
 void FollowedDialog::UnfollowSelected() {
   const std::vector<Text> ids = SelectedIds();
-  if (ids.empty() || !Writable()) return;
-  std::vector<FollowedProfile> profiles = ReadFollowed(store_);
-  Unfollow(profiles, ids);
-  WriteFollowed(store_, profiles);
+  if (ids.empty()) return;
+  if (const FollowedChange change = Unfollow(store_, ids); !change.written.ok) {
+    Say(change.written.reason);
+    return;
+  }
   QStringList names;
   for (const Text& id : ids) names.append(ToQString(id));
   Say(QString::fromUtf8("已取消关注：%1（文件和存档保留）").arg(names.join(QString::fromUtf8("、"))));

@@ -55,8 +55,6 @@ class FollowedDialog : public QDialog {
   void UpdateButtons();
   std::vector<Text> SelectedIds() const;
   void Say(const QString& text);
-  // Whether the settings file was read whole, so that it may be written; says so when not.
-  bool Writable();
 
   MainWindow& window_;
   QSettings& store_;

@@ -440,7 +440,7 @@ void MainWindow::OpenFollowed() {
 bool MainWindow::CheckFollowed(const std::vector<Text>& userIds, bool automatic) {
   if (state_ != JobState::Idle || settings_.store == nullptr || closing_) return false;
   // The list as the file has it now: labels, and only those still followed.
-  SyncSettings(*settings_.store);
+  settings_.store->sync();
   std::vector<FollowedProfile> profiles;
   for (FollowedProfile& profile : ReadFollowed(*settings_.store)) {
     if (std::find(userIds.begin(), userIds.end(), profile.userId) != userIds.end()) {
@@ -490,10 +490,12 @@ void MainWindow::CheckJobEnded(JobOutcome outcome) {
     return;
   }
   const CheckEnd end = check_->Ended(outcome);
-  // A file that could not be read whole is not written back: it would lose what it skipped.
+  // A file that cannot be read is not written over: the check is then not recorded, and the message says so.
   const Text checked = check_->Current()->userId;
-  if (settings_.store->status() == QSettings::NoError) {
-    RecordCheck(*settings_.store, checked, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+  if (SettingsWritten recorded =
+          RecordCheck(*settings_.store, checked, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+      !recorded.ok) {
+    check_->NotRecorded(recorded.reason);
   }
   emit followedChanged(ToQString(checked));
   CheckNextProfile();

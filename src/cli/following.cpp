@@ -16,14 +16,6 @@
 namespace vidlark::cli {
 namespace {
 
-// A file QSettings could not read whole would lose what it skipped if written back.
-bool Readable(QSettings& store, std::FILE* out) {
-  if (store.status() == QSettings::NoError) return true;
-  std::fprintf(out, "vidlark-cli: the settings file %s cannot be read; nothing was changed\n",
-               qPrintable(store.fileName()));
-  return false;
-}
-
 QJsonValue CheckJson(const std::optional<LastCheck>& check) {
   if (!check) return QJsonValue::Null;
   const char* outcome = !check->finished ? "failed" : check->saved > 0 ? "new" : check->gone > 0 ? "gone" : "none";
@@ -39,14 +31,12 @@ QJsonValue CheckJson(const std::optional<LastCheck>& check) {
 }  // namespace
 
 int ChangeFollowed(QSettings& store, const std::vector<Text>& userIds, bool follow, std::FILE* out) {
-  if (!Readable(store, stderr)) return 1;
-  std::vector<FollowedProfile> profiles = ReadFollowed(store);
-  const std::vector<bool> changed = follow ? Follow(profiles, userIds) : Unfollow(profiles, userIds);
-  WriteFollowed(store, profiles);
-  if (store.status() != QSettings::NoError) {
-    std::fprintf(stderr, "vidlark-cli: the settings file %s cannot be written\n", qPrintable(store.fileName()));
+  const FollowedChange change = follow ? Follow(store, userIds) : Unfollow(store, userIds);
+  if (!change.written.ok) {
+    std::fprintf(stderr, "vidlark-cli: nothing was changed: %s\n", change.written.reason.toLocal8Bit().constData());
     return 1;
   }
+  const std::vector<bool>& changed = change.changed;
   for (size_t i = 0; i < userIds.size(); ++i) {
     const char* done = follow ? (changed[i] ? "已关注：" : "已在关注中：") : (changed[i] ? "已取消关注：" : "未关注：");
     std::fprintf(out, "%s\n", ToTerminalText(Local(done) + userIds[i]).c_str());

@@ -347,6 +347,11 @@ int CheckFollowed(const Parsed& parsed, QSettings& store, const std::filesystem:
   if (parsed.gapGiven) base.pageGap = parsed.settings.pageGap;
   base.writeNfo = base.writeNfo || parsed.settings.writeNfo;
   if (!parsed.proxyGiven && chosen.proxy.kind != ProxyChoice::Kind::System) SetProxyChoice(chosen.proxy);
+  if (const QString error = SettingsReadError(store); !error.isEmpty()) {
+    std::fprintf(stderr, "vidlark-cli: the settings file cannot be read, so no profile was checked: %s\n",
+                 error.toLocal8Bit().constData());
+    return 1;
+  }
   const std::vector<Text> userIds = FollowedIds(store);
   if (userIds.empty()) {
     std::fprintf(stderr, "vidlark-cli: no profile is followed (vidlark-cli --follow USER_ID)\n");
@@ -361,12 +366,20 @@ int CheckFollowed(const Parsed& parsed, QSettings& store, const std::filesystem:
     return settings;
   };
   std::vector<CheckEnd> ends;
+  bool allRecorded = true;
   auto ended = [&](const Text& userId, const cli::ProfileEnd& end) {
     ends.push_back(end);
     if (end.outcome == JobOutcome::Cancelled) return;
-    RecordCheck(store, userId, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+    if (SettingsWritten recorded = RecordCheck(store, userId, CheckOf(end, QDateTime::currentSecsSinceEpoch()));
+        !recorded.ok) {
+      allRecorded = false;
+      std::fprintf(stderr, "vidlark-cli: the check of %s could not be recorded: %s\n", userId.c_str(),
+                   recorded.reason.toLocal8Bit().constData());
+    }
   };
-  const int status = RunProfiles(parsed, userIds, settingsFor, ended, false);
+  int status = RunProfiles(parsed, userIds, settingsFor, ended, false);
+  // Checked but not recorded is no success: the list would not say the check happened.
+  if (!allRecorded && status == 0) status = 1;
   // One notice for the whole check, and none when nothing changed.
   if (parsed.notify) {
     if (Text notice = CheckNotice(ends); !notice.empty()) cli::NotifyDesktop(Texts().messageTitle, notice);
@@ -389,7 +402,10 @@ int main(int argc, char** argv) {
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString installedFolder = QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER);
     std::unique_ptr<QSettings> store = OpenSettingsStore(programFolder, installedFolder);
+    const QString readError = SettingsReadError(*store);
     if (parsed.following == Parsed::Following::Ids) {
+      // For shell completion: quiet either way, but no list from a file that was not read.
+      if (!readError.isEmpty()) return 1;
       for (const Text& userId : FollowedIds(*store)) std::printf("%s\n", userId.c_str());
       return 0;
     }
@@ -398,6 +414,12 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path defaultRunDirectory = ChooseRunDirectory(programFolder, installedFolder);
     if (parsed.checkFollowed) return CheckFollowed(parsed, *store, defaultRunDirectory);
+    if (parsed.following == Parsed::Following::List && !readError.isEmpty()) {
+      std::fprintf(stderr,
+                   "vidlark-cli: the settings file cannot be read, so the followed profiles are not known: %s\n",
+                   readError.toLocal8Bit().constData());
+      return 1;
+    }
     // Where the window (and a check of the followed profiles) saves, unless --dir says otherwise.
     const std::filesystem::path windowFolder = ReadAppSettings(*store).RunDirectory(defaultRunDirectory);
     if (parsed.following == Parsed::Following::List && parsed.verify) {

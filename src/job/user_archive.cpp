@@ -159,7 +159,7 @@ const Text* ArchiveIndex::OwnerOf(const std::string& file) const {
   return found == owners_.end() ? nullptr : &found->second;
 }
 
-void ArchiveIndex::NoteWholePass(std::int64_t at) { lastWholePass_ = std::max(lastWholePass_.value_or(at), at); }
+void ArchiveIndex::NoteWholePass(std::int64_t at) { lastWholePass_ = at; }
 
 void ArchiveIndex::Learn(ArchivedVideo video) {
   if (video.id.empty() || !IsPlainFileName(video.file)) return;

@@ -58,7 +58,9 @@ class ArchiveIndex {
   void Learn(ArchivedVideo video);
   // When the profile was last listed whole (the only listing that can tell
   // which videos are gone), in Unix seconds; none when never, as far as
-  // the archive knows. The latest wins.
+  // the archive knows. The last recorded wins (the file is in the order
+  // passes ended), so that a time once written by a clock set ahead gives way
+  // to the next pass.
   std::optional<std::int64_t> LastWholePass() const { return lastWholePass_; }
   void NoteWholePass(std::int64_t at);
 

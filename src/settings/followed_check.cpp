@@ -11,7 +11,9 @@ namespace vidlark {
 
 bool WholePassDue(const std::filesystem::path& userFolder, std::int64_t now) {
   std::optional<std::int64_t> last = ReadArchive(userFolder).LastWholePass();
-  return !last || now - *last > kWholePassEvery;
+  // A pass recorded later than now (a clock once set ahead) counts as never:
+  // trusting it would skip whole passes, and miss deletions, until that date.
+  return !last || *last > now || now - *last > kWholePassEvery;
 }
 
 std::int32_t CheckStopAtSaved(const std::filesystem::path& userFolder, bool full, std::int64_t now) {

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <algorithm>
+#include <set>
 
 #include "job/user_id.h"
 #include "settings/settings_file.h"
@@ -33,46 +34,88 @@ QString Shortened(const QString& text, qsizetype length) {
 }
 
 // A count the file holds, else 0.
-std::int32_t Count(const QSettings& store, const char* key) {
+std::int32_t Count(const QSettings& store, const QString& key) {
   bool number = false;
   const int value = store.value(key).toString().toInt(&number);
   return number && value >= 0 ? value : 0;
 }
 
-std::optional<LastCheck> ReadCheck(const QSettings& store) {
+QString Key(int index, const char* name) { return QString("%1/%2/%3").arg(kGroup).arg(index).arg(name); }
+
+std::optional<LastCheck> ReadCheck(const QSettings& store, int index) {
   bool number = false;
-  const qlonglong at = store.value(kCheckAt).toString().toLongLong(&number);
+  const qlonglong at = store.value(Key(index, kCheckAt)).toString().toLongLong(&number);
   if (!number || at <= 0) return std::nullopt;
   LastCheck check;
   check.at = at;
-  check.finished = store.value(kCheckFinished).toString() == "true";
-  check.saved = Count(store, kCheckSaved);
-  check.failed = Count(store, kCheckFailed);
-  check.gone = Count(store, kCheckGone);
-  check.reason = Shortened(store.value(kCheckReason).toString(), 1000);
+  check.finished = store.value(Key(index, kCheckFinished)).toString() == "true";
+  check.saved = Count(store, Key(index, kCheckSaved));
+  check.failed = Count(store, Key(index, kCheckFailed));
+  check.gone = Count(store, Key(index, kCheckGone));
+  check.reason = Shortened(store.value(Key(index, kCheckReason)).toString(), 1000);
   return check;
 }
 
 QString LabelOf(const QString& typed) { return Shortened(typed.simplified(), kMaxLabel); }
 
-bool IsFollowed(const std::vector<FollowedProfile>& profiles, const Text& userId) {
-  return std::any_of(profiles.begin(), profiles.end(),
-                     [&](const FollowedProfile& profile) { return profile.userId == userId; });
+// The entries' indexes in the file, in order: whatever its count says (none,
+// a damaged one, two), each index present is an entry.
+std::vector<int> EntryIndexes(QSettings& store) {
+  std::vector<int> indexes;
+  store.beginGroup(kGroup);
+  const QStringList groups = store.childGroups();
+  store.endGroup();
+  for (const QString& group : groups) {
+    bool number = false;
+    const int index = group.toInt(&number);
+    if (number && index > 0 && QString::number(index) == group) indexes.push_back(index);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  if (indexes.size() > static_cast<size_t>(kMaxEntries)) indexes.resize(static_cast<size_t>(kMaxEntries));
+  return indexes;
+}
+
+struct Entry {
+  int index;
+  FollowedProfile profile;
+};
+
+std::vector<Entry> ReadEntries(QSettings& store) {
+  std::vector<Entry> entries;
+  std::set<Text> seen;
+  for (int index : EntryIndexes(store)) {
+    std::optional<Text> id = CheckedUserId(ToText(store.value(Key(index, kId)).toString()));
+    if (!id || !seen.insert(*id).second) continue;
+    QString label = LabelOf(store.value(Key(index, kLabel)).toString());
+    entries.push_back(Entry{index, FollowedProfile{*id, label, ReadCheck(store, index)}});
+  }
+  return entries;
+}
+
+// The index of every entry that holds `userId`, readable or not as a whole.
+std::vector<int> IndexesOf(QSettings& store, const Text& userId) {
+  std::vector<int> found;
+  for (int index : EntryIndexes(store)) {
+    if (CheckedUserId(ToText(store.value(Key(index, kId)).toString())) == userId) found.push_back(index);
+  }
+  return found;
+}
+
+// One past the largest index any reader could take for an entry: past every
+// entry present and past the count, so that no older entry is written over.
+int NextIndex(QSettings& store, const std::vector<int>& indexes) {
+  bool number = false;
+  const int size = store.value(QString("%1/size").arg(kGroup)).toString().toInt(&number);
+  int last = indexes.empty() ? 0 : indexes.back();
+  if (number && size > last && size < kMaxEntries * 10) last = size;
+  return last + 1;
 }
 
 }  // namespace
 
 std::vector<FollowedProfile> ReadFollowed(QSettings& store) {
   std::vector<FollowedProfile> profiles;
-  const int size = std::min(store.beginReadArray(kGroup), kMaxEntries);
-  for (int i = 0; i < size; ++i) {
-    store.setArrayIndex(i);
-    std::optional<Text> id = CheckedUserId(ToText(store.value(kId).toString()));
-    if (!id || IsFollowed(profiles, *id)) continue;
-    QString label = LabelOf(store.value(kLabel).toString());
-    profiles.push_back(FollowedProfile{*id, label, ReadCheck(store)});
-  }
-  store.endArray();
+  for (Entry& entry : ReadEntries(store)) profiles.push_back(std::move(entry.profile));
   return profiles;
 }
 
@@ -82,64 +125,73 @@ std::vector<Text> FollowedIds(QSettings& store) {
   return ids;
 }
 
-void WriteFollowed(QSettings& store, const std::vector<FollowedProfile>& profiles) {
-  store.remove(kGroup);
-  store.beginWriteArray(kGroup, static_cast<int>(profiles.size()));
-  for (int i = 0; i < static_cast<int>(profiles.size()); ++i) {
-    store.setArrayIndex(i);
-    store.setValue(kId, ToQString(profiles[static_cast<size_t>(i)].userId));
-    const FollowedProfile& profile = profiles[static_cast<size_t>(i)];
-    store.setValue(kLabel, profile.label);
-    if (const std::optional<LastCheck>& check = profile.lastCheck) {
-      store.setValue(kCheckAt, static_cast<qlonglong>(check->at));
-      store.setValue(kCheckFinished, check->finished);
-      store.setValue(kCheckSaved, check->saved);
-      store.setValue(kCheckFailed, check->failed);
-      store.setValue(kCheckGone, check->gone);
-      store.setValue(kCheckReason, check->reason);
+FollowedChange Follow(QSettings& store, const std::vector<Text>& userIds) {
+  FollowedChange change;
+  change.written = EditSettings(store, [&](QSettings& fresh) {
+    std::set<Text> followed;
+    for (const Entry& entry : ReadEntries(fresh)) followed.insert(entry.profile.userId);
+    std::vector<int> indexes = EntryIndexes(fresh);
+    int next = NextIndex(fresh, indexes);
+    bool any = false;
+    for (const Text& id : userIds) {
+      const bool added = followed.insert(id).second;
+      change.changed.push_back(added);
+      if (!added) continue;
+      fresh.setValue(Key(next, kId), ToQString(id));
+      fresh.setValue(Key(next, kLabel), QString());
+      fresh.setValue(QString("%1/size").arg(kGroup), next);
+      ++next;
+      any = true;
     }
-  }
-  store.endArray();
-  SyncSettings(store);
+    return any;
+  });
+  if (!change.written.ok) change.changed.assign(userIds.size(), false);
+  return change;
 }
 
-std::vector<bool> Follow(std::vector<FollowedProfile>& profiles, const std::vector<Text>& userIds) {
-  std::vector<bool> added;
-  for (const Text& id : userIds) {
-    added.push_back(!IsFollowed(profiles, id));
-    if (added.back()) profiles.push_back(FollowedProfile{id, QString(), std::nullopt});
-  }
-  return added;
+FollowedChange Unfollow(QSettings& store, const std::vector<Text>& userIds) {
+  FollowedChange change;
+  change.written = EditSettings(store, [&](QSettings& fresh) {
+    bool any = false;
+    for (const Text& id : userIds) {
+      const std::vector<int> indexes = IndexesOf(fresh, id);
+      change.changed.push_back(!indexes.empty());
+      for (int index : indexes) fresh.remove(QString("%1/%2").arg(kGroup).arg(index));
+      any = any || !indexes.empty();
+    }
+    return any;
+  });
+  if (!change.written.ok) change.changed.assign(userIds.size(), false);
+  return change;
 }
 
-std::vector<bool> Unfollow(std::vector<FollowedProfile>& profiles, const std::vector<Text>& userIds) {
-  std::vector<bool> removed;
-  for (const Text& id : userIds) {
-    auto found = std::find_if(profiles.begin(), profiles.end(),
-                              [&](const FollowedProfile& profile) { return profile.userId == id; });
-    removed.push_back(found != profiles.end());
-    if (found != profiles.end()) profiles.erase(found);
-  }
-  return removed;
+SettingsWritten RecordCheck(QSettings& store, const Text& userId, const LastCheck& check) {
+  return EditSettings(store, [&](QSettings& fresh) {
+    const std::vector<int> indexes = IndexesOf(fresh, userId);
+    if (indexes.empty()) return false;
+    const int index = indexes.front();
+    fresh.setValue(Key(index, kCheckAt), static_cast<qlonglong>(check.at));
+    fresh.setValue(Key(index, kCheckFinished), check.finished);
+    fresh.setValue(Key(index, kCheckSaved), check.saved);
+    fresh.setValue(Key(index, kCheckFailed), check.failed);
+    fresh.setValue(Key(index, kCheckGone), check.gone);
+    fresh.setValue(Key(index, kCheckReason), check.reason);
+    return true;
+  });
 }
 
-void RecordCheck(QSettings& store, const Text& userId, const LastCheck& check) {
-  std::vector<FollowedProfile> profiles = ReadFollowed(store);
-  auto found = std::find_if(profiles.begin(), profiles.end(),
-                            [&](const FollowedProfile& profile) { return profile.userId == userId; });
-  if (found == profiles.end()) return;
-  found->lastCheck = check;
-  WriteFollowed(store, profiles);
-}
-
-QString SetLabel(QSettings& store, const Text& userId, const QString& label) {
-  std::vector<FollowedProfile> profiles = ReadFollowed(store);
-  auto found = std::find_if(profiles.begin(), profiles.end(),
-                            [&](const FollowedProfile& profile) { return profile.userId == userId; });
-  if (found == profiles.end()) return QString();
-  found->label = LabelOf(label);
-  WriteFollowed(store, profiles);
-  return found->label;
+std::optional<QString> SetLabel(QSettings& store, const Text& userId, const QString& label, SettingsWritten* written) {
+  std::optional<QString> kept;
+  SettingsWritten done = EditSettings(store, [&](QSettings& fresh) {
+    const std::vector<int> indexes = IndexesOf(fresh, userId);
+    if (indexes.empty()) return false;
+    kept = LabelOf(label);
+    fresh.setValue(Key(indexes.front(), kLabel), *kept);
+    return true;
+  });
+  if (written != nullptr) *written = done;
+  if (!done.ok) return std::nullopt;
+  return kept;
 }
 
 }  // namespace vidlark

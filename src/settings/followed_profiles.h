@@ -1,7 +1,10 @@
 // The profiles a user follows, kept in the settings file that the window and
 // vidlark-cli share: each a user ID and the user's own label for it, in the
-// order they were followed. An entry that cannot be read (an ID that is no
-// ID, say) is left out alone; the others stay.
+// order they were followed. The list is read entry by entry (its count is not
+// trusted): an entry that cannot be read (an ID that is no ID, say) is left
+// out alone, and stays in the file. Each change takes the file's writer lock
+// and sets or removes only its own entries' keys, so that a follow made while
+// a check or the window runs survives them.
 #pragma once
 
 #include <QString>
@@ -9,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "settings/settings_file.h"
 #include "util/text.h"
 
 class QSettings;
@@ -35,20 +39,26 @@ struct FollowedProfile {
   bool operator==(const FollowedProfile&) const = default;
 };
 
+// What the file says now. Check SettingsReadError first: a file that cannot be
+// read says nothing, which is not "nothing followed".
 std::vector<FollowedProfile> ReadFollowed(QSettings& store);
 // The followed IDs alone, in order.
 std::vector<Text> FollowedIds(QSettings& store);
-void WriteFollowed(QSettings& store, const std::vector<FollowedProfile>& profiles);
 
-// Adds the IDs not followed yet, at the end; true for each ID that was added.
-std::vector<bool> Follow(std::vector<FollowedProfile>& profiles, const std::vector<Text>& userIds);
-// Removes the IDs; true for each ID that was followed.
-std::vector<bool> Unfollow(std::vector<FollowedProfile>& profiles, const std::vector<Text>& userIds);
+struct FollowedChange {
+  SettingsWritten written;
+  std::vector<bool> changed;  // for each ID given: followed now (or unfollowed now)
+};
 
-// Records the check of `userId` in the file, when it is still followed.
-void RecordCheck(QSettings& store, const Text& userId, const LastCheck& check);
+// Adds the IDs not followed yet, at the end.
+FollowedChange Follow(QSettings& store, const std::vector<Text>& userIds);
+// Removes the IDs; their files and archives stay.
+FollowedChange Unfollow(QSettings& store, const std::vector<Text>& userIds);
+// Records the check of `userId`, when it is still followed.
+SettingsWritten RecordCheck(QSettings& store, const Text& userId, const LastCheck& check);
 // Gives `userId` the label `label` (one line, at most 200 characters), when
-// it is still followed; the label as kept.
-QString SetLabel(QSettings& store, const Text& userId, const QString& label);
+// it is still followed; the label as kept, or nothing when it was not.
+std::optional<QString> SetLabel(QSettings& store, const Text& userId, const QString& label,
+                                SettingsWritten* written = nullptr);
 
 }  // namespace vidlark

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
+#include <optional>
 
 #include "settings/app_settings.h"
 #include "settings/proxy_password.h"
@@ -19,15 +21,29 @@ namespace {
 
 constexpr const char* kNarrowed = "proxy/narrowedUntold";
 
+// Long enough for any write of the file; a lock older than this was left by a
+// writer that died, and is taken over.
+constexpr int kLockWaitMs = 10000;
+
+// The folder the file goes in, made owner-only when it is missing.
+void MakeFolderFor(const QString& fileName) {
+  const QString folderName = QFileInfo(fileName).absolutePath();
+  if (QFileInfo::exists(folderName)) return;
+  QDir().mkpath(QFileInfo(folderName).absolutePath());
+#ifndef _WIN32
+  ::mkdir(QFile::encodeName(folderName).constData(), 0700);
+#else
+  QDir().mkpath(folderName);
+#endif
+}
+
 #ifndef _WIN32
 // An empty file only its owner can read, in a folder made only for its owner
-// when missing; QSettings then writes over it keeping those permissions.
-void CreateOwnerOnly(const QString& fileName) {
-  const QString folderName = QFileInfo(fileName).absolutePath();
-  if (!QFileInfo::exists(folderName)) {
-    QDir().mkpath(QFileInfo(folderName).absolutePath());
-    ::mkdir(QFile::encodeName(folderName).constData(), 0700);
-  }
+// when missing; QSettings then writes over it keeping those permissions. A
+// symbolic link to a file not there yet: the file it names.
+void CreateOwnerOnly(QString fileName) {
+  if (const QFileInfo link(fileName); link.isSymLink()) fileName = link.symLinkTarget();
+  MakeFolderFor(fileName);
   const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
 }
@@ -41,24 +57,71 @@ bool NarrowToOwner(const QString& fileName) {
 }
 #endif
 
-}  // namespace
-
-SettingsWritten SyncSettings(QSettings& store) {
-  SettingsWritten written;
+// A new file is made owner-only, and one that holds a password is narrowed to its owner.
+void MakePrivate(QSettings& store, SettingsWritten& written) {
 #ifndef _WIN32
   const QString fileName = store.fileName();
+  if (store.format() != QSettings::IniFormat || fileName.isEmpty()) return;
+  if (!QFileInfo::exists(fileName)) CreateOwnerOnly(fileName);
+  const bool password = !ProxyPassword(store.value(kProxyUrlKey).toString().toStdString()).empty();
+  if (password && NarrowToOwner(fileName)) {
+    written.narrowed = true;
+    store.setValue(kNarrowed, true);
+  }
+#else
+  (void)store;
+  (void)written;
+#endif
+}
+
+}  // namespace
+
+QString SettingsReadError(QSettings& store) {
+  const QString fileName = store.fileName();
+  if (store.format() == QSettings::IniFormat && !fileName.isEmpty() && QFileInfo::exists(fileName)) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return QString::fromUtf8("%1：%2").arg(fileName, file.errorString());
+  }
+  if (store.status() == QSettings::AccessError) return QString::fromUtf8("%1：无法读取").arg(fileName);
+  if (store.status() == QSettings::FormatError) return QString::fromUtf8("%1：格式已损坏").arg(fileName);
+  return QString();
+}
+
+SettingsWritten EditSettings(QSettings& store, const std::function<bool(QSettings&)>& change) {
+  SettingsWritten written;
+  const QString fileName = store.fileName();
+  std::optional<QLockFile> lock;
   if (store.format() == QSettings::IniFormat && !fileName.isEmpty()) {
-    if (!QFileInfo::exists(fileName)) CreateOwnerOnly(fileName);
-    const bool password = !ProxyPassword(store.value(kProxyUrlKey).toString().toStdString()).empty();
-    if (password && NarrowToOwner(fileName)) {
-      written.narrowed = true;
-      store.setValue(kNarrowed, true);
+    MakeFolderFor(fileName);
+    lock.emplace(fileName + ".writer");
+    lock->setStaleLockTime(kLockWaitMs * 3);
+    if (!lock->tryLock(kLockWaitMs)) {
+      written.reason = QString::fromUtf8("%1：另一个程序正在修改设置，请稍后再试").arg(fileName);
+      return written;
     }
   }
-#endif
+  // Owner-only before anything is written into it, a password included.
+  MakePrivate(store, written);
+  // The file as the last writer left it (and what was set on `store` before,
+  // written over it key by key): what this change does not touch stays.
+  store.sync();
+  if (QString error = SettingsReadError(store); !error.isEmpty()) {
+    written.reason = QString::fromUtf8("%1；设置未作改动").arg(error);
+    return written;
+  }
+  if (!change(store)) {
+    written.ok = true;
+    return written;
+  }
+  MakePrivate(store, written);
   store.sync();
   written.ok = store.status() == QSettings::NoError;
+  if (!written.ok) written.reason = QString::fromUtf8("%1：无法写入").arg(fileName);
   return written;
+}
+
+SettingsWritten SyncSettings(QSettings& store) {
+  return EditSettings(store, [](QSettings&) { return true; });
 }
 
 bool NarrowingUntold(const QSettings& store) { return store.value(kNarrowed).toBool(); }

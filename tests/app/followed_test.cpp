@@ -40,11 +40,7 @@ class FollowedWindowTest : public WindowTest {
     store.reset();
   }
 
-  void FollowInFile(const std::vector<Text>& ids) {
-    std::vector<FollowedProfile> profiles = ReadFollowed(*store);
-    Follow(profiles, ids);
-    WriteFollowed(*store, profiles);
-  }
+  void FollowInFile(const std::vector<Text>& ids) { ASSERT_TRUE(Follow(*store, ids).written.ok); }
   FollowedDialog* OpenDialog() {
     Child<QPushButton>("按钮_关注")->click();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -133,13 +129,14 @@ TEST_F(FollowedWindowTest, ADamagedListShowsWhatCanBeReadAndKeepsItWhenChanged) 
 // A label cut to its length keeps whole characters, so that what is read
 // is what the next writer writes again.
 TEST_F(FollowedWindowTest, ALongLabelIsCutBetweenCharactersAndReadsBackTheSame) {
-  WriteFollowed(*store, {FollowedProfile{"123", QString(), std::nullopt}});
+  FollowInFile({"123"});
   const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two UTF-16 units
-  const QString kept = SetLabel(*store, "123", QString(199, u'x') + emoji + "tail");
+  const std::optional<QString> kept = SetLabel(*store, "123", QString(199, u'x') + emoji + "tail");
   EXPECT_EQ(kept, QString(199, u'x')) << "no half of the character is kept";
   QSettings first(store->fileName(), QSettings::IniFormat);
   const std::vector<FollowedProfile> read = ReadFollowed(first);
-  WriteFollowed(first, read);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(SetLabel(first, "123", read.front().label), read.front().label) << "written again as it was read";
   QSettings second(store->fileName(), QSettings::IniFormat);
   EXPECT_EQ(ReadFollowed(second), read);
 }

@@ -114,9 +114,7 @@ TEST(ProxyPasswordTest, WithoutAKeyringTheFileIsOwnerOnly) {
     EXPECT_FALSE(ProxyPasswordInKeyring(store));
     EXPECT_EQ(ReadAppSettings(store).proxy.url, "http://me:s3cret@127.0.0.1:3128");
     // Written again (the followed list, say): still owner-only.
-    std::vector<FollowedProfile> profiles = ReadFollowed(store);
-    Follow(profiles, {"557"});
-    WriteFollowed(store, profiles);
+    EXPECT_TRUE(Follow(store, {"557"}).written.ok);
   }
   EXPECT_EQ(Mode(file), 0600u);
 

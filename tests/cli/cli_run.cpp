@@ -35,10 +35,15 @@ std::filesystem::path CopyCliInto(const std::filesystem::path& folder) {
   return copy;
 }
 
+void StartCliCopy(QProcess& process, const std::filesystem::path& program, const QStringList& arguments,
+                  const QStringList& extraEnvironment) {
+  Start(process, PathArgument(program), arguments, program.parent_path(), extraEnvironment);
+}
+
 CliResult RunCliCopy(const std::filesystem::path& program, const QStringList& arguments,
                      const QStringList& extraEnvironment) {
   QProcess process;
-  Start(process, PathArgument(program), arguments, program.parent_path(), extraEnvironment);
+  StartCliCopy(process, program, arguments, extraEnvironment);
   return FinishCli(process);
 }
 

@@ -27,6 +27,9 @@ CliResult RunCli(const QStringList& arguments, const std::filesystem::path& work
 // A copy of vidlark-cli in `folder`: a portable copy, which keeps its settings
 // file (vidlark.ini) beside itself. Returns the copy's path.
 std::filesystem::path CopyCliInto(const std::filesystem::path& folder);
+// Starts a copy made by CopyCliInto; the caller waits with FinishCli.
+void StartCliCopy(QProcess& process, const std::filesystem::path& program, const QStringList& arguments,
+                  const QStringList& extraEnvironment = {});
 // Runs a copy made by CopyCliInto.
 CliResult RunCliCopy(const std::filesystem::path& program, const QStringList& arguments,
                      const QStringList& extraEnvironment = {});

@@ -3,9 +3,13 @@
 // window shares.
 #include "cli/following.h"
 
+#include <QDateTime>
 #include <QSettings>
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <set>
+#include <thread>
 
 #include "cli_fixture.h"
 #include "job/user_archive.h"
@@ -96,8 +100,10 @@ TEST_F(FollowingTest, AKillBetweenWriteAndRenameLeavesTheOldFile) {
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(copy.path())) {
     const std::string name = entry.path().filename().string();
-    // Besides the lock the killed run held (QSettings' own, taken over once stale).
-    if (name.starts_with("vidlark.ini.") && name != "vidlark.ini.lock") written.push_back(name);
+    // Besides the locks the killed run held (QSettings' own and the writers' turn), taken over once stale.
+    if (name.starts_with("vidlark.ini.") && name != "vidlark.ini.lock" && name != "vidlark.ini.writer") {
+      written.push_back(name);
+    }
   }
   EXPECT_EQ(written.size(), 1u) << "the new file was written beside it";
 
@@ -105,6 +111,56 @@ TEST_F(FollowingTest, AKillBetweenWriteAndRenameLeavesTheOldFile) {
   std::vector<std::string> ids;
   for (const QJsonObject& profile : Followed()) ids.push_back(profile["userId"].toString().toStdString());
   EXPECT_EQ(ids, (std::vector<std::string>{"123", "456", "789"}));
+}
+
+// Writers take turns on a fresh read of the file: thirty runs at once keep
+// thirty profiles, and each changes only its own entry.
+TEST_F(FollowingTest, ThirtyFollowsAtOnceKeepThirtyProfiles) {
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (int n = 1; n <= 30; ++n) {
+    runs.push_back(std::make_unique<QProcess>());
+    StartCliCopy(*runs.back(), program, {"--follow", QString::number(1000 + n)});
+  }
+  for (auto& run : runs) EXPECT_EQ(FinishCli(*run).exitCode, 0);
+  std::set<std::string> ids;
+  for (const QJsonObject& profile : Followed()) ids.insert(profile["userId"].toString().toStdString());
+  EXPECT_EQ(ids.size(), 30u);
+}
+
+// However the list's count is damaged (missing, two of them, not a number),
+// every entry present is read, and a follow keeps them all.
+TEST_F(FollowingTest, ADamagedCountReadsEveryEntryAndLosesNoneWhenWritten) {
+  const std::string entries = "1\\id=123\n1\\label=Cats\n2\\id=456\n3\\id=not an id\n";
+  for (const std::string& count : {std::string(""), std::string("size=1\nsize=1\n"), std::string("size=1x\n")}) {
+    std::ofstream(SettingsFile(), std::ios::trunc) << "[followed]\n" << entries << count;
+    std::vector<QJsonObject> profiles = Followed();
+    ASSERT_EQ(profiles.size(), 2u) << count;
+    ASSERT_EQ(RunCliCopy(program, {"--follow", "789"}).exitCode, 0) << count;
+    profiles = Followed();
+    ASSERT_EQ(profiles.size(), 3u) << count;
+    EXPECT_EQ(profiles[0]["label"].toString(), "Cats") << count;
+    EXPECT_EQ(profiles[1]["userId"].toString(), "456") << count;
+    EXPECT_EQ(profiles[2]["userId"].toString(), "789") << count;
+    EXPECT_NE(SettingsText().find("not an id"), std::string::npos) << "an entry that cannot be read stays in the file";
+  }
+}
+
+// A settings file that cannot be read says nothing about what is followed:
+// every command that needs the list ends with 1 and the reason, and nothing
+// is written over it.
+TEST_F(FollowingTest, ASettingsFileThatCannotBeReadIsNeverTakenForAnEmptyList) {
+  fs::create_directory(SettingsFile());  // a folder where the file should be: no reading it, as root too
+  for (const QStringList& arguments :
+       {QStringList{"--followed"}, QStringList{"--check-followed", "--service", "http://127.0.0.1:1"},
+        QStringList{"--verify", "--followed"}, QStringList{"--follow", "123"}, QStringList{"--unfollow", "123"}}) {
+    CliResult refused = RunCliCopy(program, arguments);
+    EXPECT_EQ(refused.exitCode, 1) << arguments.join(' ').toStdString();
+    EXPECT_NE(refused.err.find("vidlark.ini"), std::string::npos) << arguments.join(' ').toStdString() << refused.err;
+  }
+  CliResult completion = RunCliCopy(program, {"--followed-ids"});
+  EXPECT_EQ(completion.exitCode, 1);
+  EXPECT_TRUE(completion.out.empty() && completion.err.empty()) << "the completion stays quiet";
+  EXPECT_TRUE(fs::is_directory(SettingsFile()));
 }
 
 TEST_F(FollowingTest, AnIdThatIsNoIdChangesNothing) {
@@ -248,6 +304,54 @@ TEST_F(CheckFollowedTest, AWholePassComesWhenTheLastIsAWeekOldOrWhenAskedFor) {
   ASSERT_EQ(Check({"--full"}).exitCode, 0);
   EXPECT_EQ(ListPagesSince(before), 2u);
   EXPECT_EQ(Followed()[0]["lastCheck"].toObject()["outcome"].toString(), "none");
+}
+
+// A follow and an unfollow made while a check runs survive its records.
+TEST_F(CheckFollowedTest, AFollowAndAnUnfollowDuringACheckSurviveIt) {
+  SetVideos(3);
+  for (int n = 1; n <= 3; ++n) service.SetMediaFault(std::to_string(n), MediaFault::Slow);
+  ASSERT_EQ(RunCliCopy(program, {"--follow", "555"}).exitCode, 0);
+  QProcess check;
+  StartCliCopy(check, program, {"--check-followed", "--service", QString::fromStdString(service.base())});
+  // The check has read the list once its first video is being fetched.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (service.targets("/media/").empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(service.targets("/media/").empty());
+  ASSERT_EQ(RunCliCopy(program, {"--follow", "999"}).exitCode, 0);
+  ASSERT_EQ(RunCliCopy(program, {"--unfollow", "555"}).exitCode, 0);
+  EXPECT_NE(FinishCli(check).exitCode, -1);
+  std::vector<std::string> ids;
+  for (const QJsonObject& profile : Followed()) ids.push_back(profile["userId"].toString().toStdString());
+  EXPECT_EQ(ids, (std::vector<std::string>{"123", "999"}));
+  EXPECT_FALSE(Followed()[0]["lastCheck"].isNull()) << "the check of 123 is recorded";
+}
+
+// A whole pass recorded by a clock set ahead counts as none: the next check
+// with the right time lists the profile whole (and notices what was deleted).
+TEST_F(CheckFollowedTest, AWholePassRecordedInTheFutureDoesNotHoldTheNextOneBack) {
+  SetVideos(30);
+  ASSERT_EQ(Check().exitCode, 0);
+  QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+  sanitizer += QString(sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0";
+  const QStringList eightDaysAhead{"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "FAKETIME=+8d",
+                                   "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=" + sanitizer};
+  size_t before = service.targets("/share/load_videos/").size();
+  CliResult ahead = RunCliCopy(
+      program, {"--check-followed", "--json", "--service", QString::fromStdString(service.base())}, eightDaysAhead);
+  ASSERT_EQ(ahead.exitCode, 0) << ahead.err;
+  EXPECT_EQ(ListPagesSince(before), 2u) << "eight days on: a whole pass";
+  ASSERT_GT(*ReadArchive(UserFolder()).LastWholePass(), QDateTime::currentSecsSinceEpoch() + 7 * 86400);
+
+  SetVideos(29);  // the oldest is deleted
+  before = service.targets("/share/load_videos/").size();
+  ASSERT_EQ(Check().exitCode, 0);
+  EXPECT_EQ(ListPagesSince(before), 2u) << "a pass in the future is no pass";
+  EXPECT_TRUE(ReadArchive(UserFolder()).Find("30")->goneSince);
+  before = service.targets("/share/load_videos/").size();
+  ASSERT_EQ(Check().exitCode, 0);
+  EXPECT_EQ(ListPagesSince(before), 1u) << "the pass just made counts: a quick check";
 }
 
 TEST_F(CheckFollowedTest, AFailedCheckIsRecordedWithItsReason) {

@@ -55,7 +55,9 @@ TEST(UserArchive, IsCompactedAllAtOnceWhenMostOfItIsSuperseded) {
   EXPECT_EQ(again.Find("7")->description, Local("描述"));
   EXPECT_EQ(again.OwnerOf("v0.MP4"), nullptr) << "a name the video left is no longer its";
   EXPECT_EQ(*again.OwnerOf("w.MP4"), "8");
-  EXPECT_EQ(again.LastWholePass(), std::optional<std::int64_t>(1700000000)) << "the latest pass, kept";
+  // Passes are recorded in the order they end: the last recorded is the
+  // latest, even where a clock once set ahead wrote a later time before it.
+  EXPECT_EQ(again.LastWholePass(), std::optional<std::int64_t>(1600000000)) << "the last recorded pass, kept";
   EXPECT_FALSE(fs::exists(folder.path() / ".vidlark-archive.new"));
 }
 

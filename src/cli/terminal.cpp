@@ -32,6 +32,30 @@ void OnContinue(int) { continued = 1; }
 bool IsUtf8(const std::string& codeset) { return codeset == "UTF-8" || codeset == "utf8" || codeset == "UTF8"; }
 #endif
 
+// UTF-8 with every control character (C0, DEL, C1) written as "\xHH": a
+// name or a label may hold an escape sequence or a line break, which the
+// terminal would otherwise act on (a forged line, a changed title).
+std::string ControlsShown(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  char code[8];
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    const bool c1 = byte == 0xC2 && at + 1 < utf8.size() && static_cast<unsigned char>(utf8[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(utf8[at + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F) {
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      out += code;
+    } else if (c1) {
+      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(utf8[++at]));
+      out += code;
+    } else {
+      out.push_back(utf8[at]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 #ifndef _WIN32
@@ -50,9 +74,10 @@ int TerminalColumns(std::FILE* stream) {
 }
 
 std::string ToTerminalText(const Text& text) {
-  std::string utf8 = GbkToUtf8(text);
+  std::string utf8 = ControlsShown(GbkToUtf8(text));
   if (IsUtf8(terminalCodeset)) return utf8;
-  if (terminalCodeset == "GBK" || terminalCodeset == "GB18030" || terminalCodeset == "CP936") return text;
+  // Control characters are single bytes in code page 936 as in UTF-8: the escaped text converts back whole.
+  if (terminalCodeset == "GBK" || terminalCodeset == "GB18030" || terminalCodeset == "CP936") return Utf8ToGbk(utf8);
   // Any other terminal: what its encoding cannot hold becomes "?".
   return Utf8ToCodeset(utf8, terminalCodeset.c_str()).value_or(utf8);
 }
@@ -99,7 +124,7 @@ int TerminalColumns(std::FILE*) {
   return 80;
 }
 
-std::string ToTerminalText(const Text& text) { return GbkToUtf8(text); }
+std::string ToTerminalText(const Text& text) { return ControlsShown(GbkToUtf8(text)); }
 
 void InstallStopSignals() { SetConsoleCtrlHandler(&OnConsoleEvent, TRUE); }
 

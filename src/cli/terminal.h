@@ -15,7 +15,7 @@ bool IsTerminal(std::FILE* stream);
 // Columns of the terminal behind `stream`; 80 when it cannot be told.
 int TerminalColumns(std::FILE* stream);
 // A code page 936 text in the terminal's encoding (characters it cannot hold
-// become "?").
+// become "?"), with its control characters shown as "\xHH", never acted on.
 std::string ToTerminalText(const Text& text);
 
 // Ctrl+C and SIGTERM are recorded, not acted on: the handlers only store the

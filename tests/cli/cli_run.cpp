@@ -1,6 +1,12 @@
 #include "cli/cli_run.h"
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QProcessEnvironment>
+#include <cerrno>
 #include <sstream>
 
 #include "support/proxy_environment.h"
@@ -68,6 +74,40 @@ CliResult RunCli(const QStringList& arguments, const std::filesystem::path& work
   QProcess process;
   StartCli(process, arguments, workingFolder, extraEnvironment);
   return FinishCli(process);
+}
+
+std::optional<std::string> RunOnTerminal(const std::filesystem::path& program, const QStringList& arguments) {
+  std::vector<QByteArray> words{QFile::encodeName(PathArgument(program))};
+  for (const QString& argument : arguments) words.push_back(argument.toUtf8());
+  std::vector<char*> argv;
+  for (QByteArray& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("VIDLARK_SERVICE_URL");
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string written;
+  char buffer[4096];
+  // Until the terminal's other side is closed (EIO once the program has ended).
+  for (;;) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      written.append(buffer, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return written;
 }
 
 QString PathArgument(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ void StartCliCopy(QProcess& process, const std::filesystem::path& program, const
 // Runs a copy made by CopyCliInto.
 CliResult RunCliCopy(const std::filesystem::path& program, const QStringList& arguments,
                      const QStringList& extraEnvironment = {});
+
+// Runs `program` on a pseudo-terminal of its own, as a user at a terminal
+// would, and returns all it wrote there (stdout and stderr, as the terminal
+// got them), or nullopt when it did not end within the limit.
+std::optional<std::string> RunOnTerminal(const std::filesystem::path& program, const QStringList& arguments);
 
 QString PathArgument(const std::filesystem::path& path);
 

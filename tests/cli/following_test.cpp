@@ -163,6 +163,21 @@ TEST_F(FollowingTest, ASettingsFileThatCannotBeReadIsNeverTakenForAnEmptyList) {
   EXPECT_TRUE(fs::is_directory(SettingsFile()));
 }
 
+// A label is the user's words, shown on a terminal as text: an escape
+// sequence in it (a window title, a cleared line) is not acted on.
+TEST_F(FollowingTest, ControlCharactersInALabelAreShownNotActedOn) {
+  ASSERT_EQ(RunCliCopy(program, {"--follow", "123"}).exitCode, 0);
+  {
+    QSettings store(PathArgument(SettingsFile()), QSettings::IniFormat);
+    ASSERT_TRUE(SetLabel(store, "123", QString::fromUtf8("cat\x1b]0;owned\x07\x1b[2K")));
+  }
+  const std::optional<std::string> shown = RunOnTerminal(program, {"--followed"});
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown->find("cat\\x1B]0;owned\\x07\\x1B[2K"), std::string::npos) << *shown;
+  EXPECT_EQ(shown->find('\x1b'), std::string::npos);
+  EXPECT_EQ(shown->find('\x07'), std::string::npos);
+}
+
 TEST_F(FollowingTest, AnIdThatIsNoIdChangesNothing) {
   ASSERT_EQ(RunCliCopy(program, {"--follow", "123"}).exitCode, 0);
   const std::string before = SettingsText();

@@ -1,6 +1,8 @@
 // vidlark-cli --verify: each archived video of a profile checked against its
 // file, by size and SHA-256, without a request; the damage named, digests of
 // older lines recorded, and a folder in use left alone.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <fstream>
 #include <map>
@@ -87,6 +89,32 @@ TEST_F(VerifyTest, NamesWhatIsMissingOrDamagedAndRecordsTheDigestsOfOlderLines) 
   EXPECT_EQ(again.exitCode, 3);
   EXPECT_NE(again.out.find("完好 2 个，缺失 1 个，损坏 2 个，未校验 0 个"), std::string::npos) << again.out;
   EXPECT_NE(again.out.find("缺失  " + files["3"].filename().string() + "  文件不在"), std::string::npos) << again.out;
+}
+
+// A name is shown, never run: its escape sequences and line breaks reach a
+// terminal as text, so that no name can forge a line of its own.
+TEST_F(VerifyTest, ControlCharactersInANameAreShownNotActedOnOnATerminal) {
+  fs::create_directories(UserFolder());
+  const std::string forged =
+      "x\x1b[2K\r完好  forged.MP4\x07\nnext\xc2\x9b"
+      "1A.MP4";
+  std::ofstream(UserFolder() / ".vidlark-archive", std::ios::trunc)
+      << QJsonDocument(QJsonObject{{"id", "1"},
+                                   {"file", QString::fromStdString(forged)},
+                                   {"size", 1},
+                                   {"publishSeconds", 1},
+                                   {"description", "d"},
+                                   {"timeText", "t"}})
+             .toJson(QJsonDocument::Compact)
+             .toStdString()
+      << "\n";
+  const std::optional<std::string> shown = RunOnTerminal(VIDLARK_CLI_PATH, Args({"--verify", "123"}));
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown->find("x\\x1B[2K\\x0D完好  forged.MP4\\x07\\x0Anext?1A.MP4"), std::string::npos)
+      << *shown << "(a C1 character code page 936 lacks is a question mark)";
+  EXPECT_EQ(shown->find("\x1b[2K"), std::string::npos);
+  EXPECT_EQ(shown->find('\x07'), std::string::npos);
+  EXPECT_EQ(shown->find("\nnext"), std::string::npos);
 }
 
 TEST_F(VerifyTest, AWholeArchiveIsZeroAndAFolderInUseOrMissingIsOne) {

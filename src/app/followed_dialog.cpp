@@ -15,9 +15,9 @@
 #include <algorithm>
 
 #include "app/automatic_checks.h"
+#include "app/followed_host.h"
 #include "app/followed_model.h"
 #include "app/list_menu.h"
-#include "app/main_window.h"
 #include "job/save_folders.h"
 #include "job/user_archive.h"
 #include "job/user_id.h"
@@ -32,11 +32,11 @@ QString TimeText(std::int64_t at) { return ToQString(CheckTimeText(at)); }
 
 }  // namespace
 
-FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticChecks& automatic)
+FollowedDialog::FollowedDialog(FollowedHost& window, QSettings& store, AutomaticChecks& automatic)
     // A window of its own, not one kept above the main window: the user
     // types the next ID there, and watches a check's list and progress.
     : QDialog(nullptr), window_(window), store_(store), automatic_(automatic) {
-  setWindowIcon(window.windowIcon());
+  setWindowIcon(window.ProgramIcon());
   // An ordinary window, which the main window can be brought above (a dialog
   // would be kept above it by the window manager).
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -138,21 +138,23 @@ FollowedDialog::FollowedDialog(MainWindow& window, QSettings& store, AutomaticCh
   resize(780, 420);
 
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FollowedDialog::UpdateButtons);
-  connect(&window_, &MainWindow::busyChanged, this, [this] {
-    // "正在主窗口中检查…" is over once the window is free again.
-    if (!window_.Busy()) Say(QString());
-    UpdateButtons();
-  });
-  connect(&window_, &MainWindow::followedChanged, this, [this](const QString& checkedUserId) {
-    Reload(ToText(checkedUserId));
-    ShowChecking();
-  });
   connect(&automatic_, &AutomaticChecks::changed, this, &FollowedDialog::ShowAutomatic);
   Reload();
   ShowChecking();
   ShowAutomatic();
   automatic_.Refresh();
   FocusForTheTypedId();
+}
+
+void FollowedDialog::HostBusyChanged() {
+  // "正在主窗口中检查…" is over once the window is free again.
+  if (!window_.Busy()) Say(QString());
+  UpdateButtons();
+}
+
+void FollowedDialog::FollowedChanged(const QString& checkedUserId) {
+  Reload(ToText(checkedUserId));
+  ShowChecking();
 }
 
 void FollowedDialog::FocusForTheTypedId() {

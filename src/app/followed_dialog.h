@@ -22,14 +22,20 @@ class QTableView;
 namespace vidlark::app {
 
 class AutomaticChecks;
+class FollowedHost;
 class FollowedModel;
-class MainWindow;
 
 class FollowedDialog : public QDialog {
   Q_OBJECT
 
  public:
-  FollowedDialog(MainWindow& window, QSettings& store, AutomaticChecks& automatic);
+  // `window`: the window whose job runs the checks; it tells the dialog
+  // through HostBusyChanged and FollowedChanged.
+  FollowedDialog(FollowedHost& window, QSettings& store, AutomaticChecks& automatic);
+
+  // The window became busy or free; a check moved on or recorded `checkedUserId`.
+  void HostBusyChanged();
+  void FollowedChanged(const QString& checkedUserId);
 
   FollowedModel& Model() { return *model_; }
   // What the last action said, below the list; for tests.
@@ -56,7 +62,7 @@ class FollowedDialog : public QDialog {
   std::vector<Text> SelectedIds() const;
   void Say(const QString& text);
 
-  MainWindow& window_;
+  FollowedHost& window_;
   QSettings& store_;
   AutomaticChecks& automatic_;
   FollowedModel* model_ = nullptr;

@@ -26,7 +26,7 @@ class JobThreads : public QObject {
   // window through what `windowFor` makes for that control. `ended`, when
   // given, learns how the job ended, on this thread, once its worker returned.
   // `work`: the job's thread procedure, the download job unless said.
-  using Work = JobOutcome (*)(JobWindow&, const JobSettings&);
+  using Work = std::function<JobOutcome(JobWindow&, const JobSettings&)>;
   void Start(JobSettings settings, const std::function<std::unique_ptr<JobWindow>(const RunControl&)>& windowFor,
              std::function<void(JobOutcome)> ended = {}, Work work = &DownloadWorker);
   void PauseNewest();

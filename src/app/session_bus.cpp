@@ -3,9 +3,15 @@
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 
+#include "settings/session_bus_address.h"
+
 namespace vidlark::app {
 
 void CallOnSessionBus(const QDBusMessage& call, std::function<void()> failed) {
+  if (!SessionBusNamed()) {
+    failed();
+    return;
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     failed();

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "settings/session_bus_address.h"
+
 namespace vidlark::app {
 namespace {
 
@@ -22,6 +24,11 @@ using Failed = std::function<void(const QString&)>;
 // `failed` with the error's message (at once when there is no session bus).
 // Nothing runs once `context` is gone.
 void Call(QObject* context, const QDBusMessage& call, Replied replied, Failed failed) {
+  // Never QDBusConnection::sessionBus() where no bus is named: libdbus would launch one.
+  if (!SessionBusNamed()) {
+    failed(QStringLiteral("no session bus"));
+    return;
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     failed(QStringLiteral("no session bus"));

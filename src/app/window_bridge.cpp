@@ -2,25 +2,25 @@
 
 #include <QMetaObject>
 
-#include "app/main_window.h"
+#include "app/job_controller.h"
 
 namespace vidlark::app {
 
-WindowBridge::WindowBridge(MainWindow& window, std::shared_ptr<ListFeed> feed, std::shared_ptr<ProgressMailbox> mailbox,
-                           std::uint64_t job)
-    : window_(window), feed_(std::move(feed)), mailbox_(std::move(mailbox)), job_(job) {}
+WindowBridge::WindowBridge(JobController& controller, const DateFilter& filter, std::shared_ptr<ListFeed> feed,
+                           std::shared_ptr<ProgressMailbox> mailbox, std::uint64_t job)
+    : controller_(controller), filter_(filter), feed_(std::move(feed)), mailbox_(std::move(mailbox)), job_(job) {}
 
 void WindowBridge::Put(ListEvent event) {
   event.job = job_;
   if (!feed_->Put(std::move(event))) return;  // the window is woken already
-  // The window is the context: should it be gone, the wake is dropped.
-  MainWindow* window = &window_;
+  // The controller is the context: should it be gone, the wake is dropped.
+  JobController* controller = &controller_;
   QMetaObject::invokeMethod(
-      window, [window] { window->FeedArrived(); }, Qt::QueuedConnection);
+      controller, [controller] { controller->FeedArrived(); }, Qt::QueuedConnection);
 }
 
 // The window keeps it current on its own thread; the job reads it from its own.
-const DateFilter& WindowBridge::Filter() { return window_.Filter(); }
+const DateFilter& WindowBridge::Filter() { return filter_; }
 
 void WindowBridge::JobEnded() {
   ListEvent ended;

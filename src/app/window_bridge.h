@@ -15,13 +15,14 @@
 
 namespace vidlark::app {
 
-class MainWindow;
+class JobController;
 
 class WindowBridge : public JobWindow {
  public:
-  // `job`: the window's number for the job, on everything it puts.
-  WindowBridge(MainWindow& window, std::shared_ptr<ListFeed> feed, std::shared_ptr<ProgressMailbox> mailbox,
-               std::uint64_t job);
+  // `job`: the window's number for the job, on everything it puts. `filter`:
+  // the date the job stops at, kept current on the window's thread.
+  WindowBridge(JobController& controller, const DateFilter& filter, std::shared_ptr<ListFeed> feed,
+               std::shared_ptr<ProgressMailbox> mailbox, std::uint64_t job);
 
   const DateFilter& Filter() override;
   void JobEnded() override;
@@ -36,7 +37,8 @@ class WindowBridge : public JobWindow {
  private:
   void Put(ListEvent event);
 
-  MainWindow& window_;
+  JobController& controller_;
+  const DateFilter& filter_;
   std::shared_ptr<ListFeed> feed_;
   std::shared_ptr<ProgressMailbox> mailbox_;
   const std::uint64_t job_;

@@ -75,16 +75,26 @@ void Say(const QJsonObject& event, const Text& line, bool json, std::FILE* out) 
   }
 }
 
-// Fetches again what `checked` found missing or damaged; the check after it.
-VerifyResult RepairProfile(const Text& userId, const std::filesystem::path& folder, const VerifyResult& checked,
-                           const Repair& repair, bool json, std::FILE* out) {
-  const std::map<Text, std::filesystem::path> aside = SetDamagedAside(folder, checked.notWhole);
+// Fetches again what `checked` found missing or damaged; the check after it,
+// or none when a stop signal ended the repair (the names it changed are back).
+std::optional<VerifyResult> RepairProfile(const Text& userId, const std::filesystem::path& folder,
+                                          const VerifyResult& checked, const Repair& repair, bool json,
+                                          std::FILE* out) {
   ConsoleOptions console = repair.console;
   console.userId = userId;
   JobSettings settings = repair.settingsFor(userId);
   settings.stopAtSaved = 0;  // the whole profile: the videos to fetch may be its oldest
-  const ProfileEnd end = RunProfile(console, settings, false, out);
-  for (const RepairOutcome& settled : SettleRepair(folder, checked.notWhole, aside, end.outcome, end.message)) {
+  const RepairResult repaired = RepairArchive(folder, checked.notWhole, [&] {
+    const ProfileEnd end = RunProfile(console, settings, false, out);
+    return RepairJobEnd{end.outcome, end.message};
+  });
+  if (repaired.inUse) {
+    VerifyResult refused;
+    refused.refusal = VerifyResult::Refusal::InUse;
+    return refused;
+  }
+  if (repaired.outcome == JobOutcome::Cancelled && PendingStopSignal() != 0) return std::nullopt;
+  for (const RepairOutcome& settled : repaired.outcomes) {
     QJsonObject event{{"event", settled.repaired ? "repaired" : "notRepaired"},
                       {"userId", ToQString(userId)},
                       {"id", ToQString(settled.id)},
@@ -150,23 +160,36 @@ int VerifyProfiles(const std::vector<Text>& userIds, const std::filesystem::path
       }
       case VerifyResult::Refusal::None: break;
     }
+    for (const std::string& name : result.ignoredLines) {
+      Say({{"event", "ignored"}, {"userId", ToQString(userId)}, {"file", QString::fromStdString(name)}},
+          IgnoredLineText(name), json, out);
+    }
     if (repair && (result.counts.missing > 0 || result.counts.damaged > 0)) {
       if (!json) std::fprintf(out, "%s\n", ToTerminalText(VerifyCountsText(result.counts)).c_str());
       const std::int32_t recorded = result.digestsRecorded;
-      result = RepairProfile(userId, folder, result, *repair, json, out);
+      std::optional<VerifyResult> after = RepairProfile(userId, folder, result, *repair, json, out);
+      if (!after) {
+        std::fprintf(stderr, "vidlark-cli: interrupted; the files set aside have their names back\n");
+        return 128 + PendingStopSignal();
+      }
+      result = std::move(*after);
       result.digestsRecorded += recorded;
       if (!json) std::fprintf(out, "%s", ToTerminalText(Local("修复后：")).c_str());
     }
     const VerifyCounts& counts = result.counts;
     if (json) {
-      PrintJson({{"event", "verified"},
-                 {"userId", ToQString(userId)},
-                 {"whole", counts.whole},
-                 {"missing", counts.missing},
-                 {"damaged", counts.damaged},
-                 {"unverified", counts.unverified},
-                 {"digestsRecorded", result.digestsRecorded}},
-                out);
+      QJsonObject verified{{"event", "verified"},
+                           {"userId", ToQString(userId)},
+                           {"whole", counts.whole},
+                           {"missing", counts.missing},
+                           {"damaged", counts.damaged},
+                           {"unverified", counts.unverified},
+                           {"digestsRecorded", result.digestsRecorded}};
+      // As the text says it: the digests of unverified lines could not be written, and why.
+      if (result.recordError) {
+        verified.insert("recordError", ToQString(SystemErrorText(result.recordError.value())));
+      }
+      PrintJson(verified, out);
     } else {
       if (result.digestsRecorded > 0) {
         std::fprintf(out, "%s\n",

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 
 #include "desktop/freedesktop_notification.h"
+#include "settings/session_bus_address.h"
 #include "util/qt_text.h"
 
 namespace vidlark::cli {
@@ -14,6 +15,7 @@ constexpr int kAnswerMilliseconds = 5000;
 }  // namespace
 
 void NotifyDesktop(const Text& summary, const Text& body) {
+  if (!SessionBusNamed()) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   // The answer (the notice's number, or an error) says nothing the run needs.

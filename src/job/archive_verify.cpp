@@ -26,6 +26,7 @@ VerifyResult VerifyArchive(const std::filesystem::path& userFolder, const RunCon
   }
   ArchiveIndex index;
   ArchiveFile file(userFolder, index);
+  result.ignoredLines = index.Refused();
   VerifyProgress done;
   done.files = static_cast<std::int32_t>(index.size());
   std::vector<ArchivedVideo> newDigests;
@@ -106,8 +107,9 @@ JobOutcome VerifyWorker(JobWindow& window, const JobSettings& settings) {
       [&](const VerifyProgress&) { control.WaitWhilePaused(); });
   if (result.refusal == VerifyResult::Refusal::Cancelled) return JobOutcome::Cancelled;
   window.JobEnded();
-  const Text text =
+  Text text =
       result.refusal == VerifyResult::Refusal::None ? VerifyCountsText(result.counts) : RefusalText(result, folder);
+  for (const std::string& name : result.ignoredLines) text += "\n" + IgnoredLineText(name);
   window.ShowEnd(Texts().messageTitle, text, std::nullopt, control);
   if (control.IsCancelled()) return JobOutcome::Cancelled;
   return result.refusal == VerifyResult::Refusal::None ? JobOutcome::Finished : JobOutcome::Failed;
@@ -116,6 +118,10 @@ JobOutcome VerifyWorker(JobWindow& window, const JobSettings& settings) {
 Text RefusalText(const VerifyResult& result, const std::filesystem::path& userFolder) {
   return result.refusal == VerifyResult::Refusal::InUse ? Texts().folderInUse
                                                         : Local("无法读取文件夹：") + PathText(userFolder);
+}
+
+Text IgnoredLineText(const std::string& name) {
+  return Local("已忽略存档中的一行：它指向的不是视频文件 ") + Utf8ToGbk(name);
 }
 
 Text StateText(CheckedVideo::State state) {

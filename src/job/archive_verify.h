@@ -55,6 +55,9 @@ struct VerifyResult {
   // they could not be written (the archive is read-only, say).
   std::int32_t digestsRecorded = 0;
   std::error_code recordError;
+  // Names of archive lines that name no video (the archive itself, say):
+  // ignored, and said.
+  std::vector<std::string> ignoredLines;
 };
 
 // Checks the archive of `userFolder`. `checked` learns of each video that is
@@ -72,6 +75,8 @@ VideoStatus StatusOf(CheckedVideo::State state);
 // end one message with the counts, or why the check could not run.
 JobOutcome VerifyWorker(JobWindow& window, const JobSettings& settings);
 
+// "已忽略存档中的一行：它指向的不是视频文件 <name>".
+Text IgnoredLineText(const std::string& name);
 // "完好", "缺失", "损坏", "未校验".
 Text StateText(CheckedVideo::State state);
 // Why a video is not whole: "文件不在", "大小不符：收到 1,000 / 应为 65,536 字节",

@@ -161,8 +161,17 @@ const Text* ArchiveIndex::OwnerOf(const std::string& file) const {
 
 void ArchiveIndex::NoteWholePass(std::int64_t at) { lastWholePass_ = at; }
 
+bool IsVideoFileName(const std::string& name) { return IsPlainFileName(name) && name.ends_with(".MP4"); }
+
 void ArchiveIndex::Learn(ArchivedVideo video) {
   if (video.id.empty() || !IsPlainFileName(video.file)) return;
+  // Every video this program saves has a name ending ".MP4"; a line that names
+  // anything else (the archive, its lock, a part or resume file, a sidecar,
+  // a damaged copy) is no video's, and a check or a repair must not touch it.
+  if (!IsVideoFileName(video.file)) {
+    if (refused_.size() < kMostRefusedKept) refused_.push_back(video.file);
+    return;
+  }
   // A name the video has left is no longer its.
   if (const ArchivedVideo* old = Find(video.id); old != nullptr && old->file != video.file) {
     auto owner = owners_.find(old->file);

@@ -43,6 +43,10 @@ std::string ArchiveLineText(const ArchivedVideo& video);
 // {"wholePass": seconds}. Nothing for any other line.
 std::optional<std::int64_t> ReadWholePassLine(std::string_view line);
 
+// Whether `name` is one this program gives a video: a plain name in the
+// user's folder ending ".MP4". None of the program's own files has one.
+bool IsVideoFileName(const std::string& name);
+
 // What an archive knows: every video by id, and which id each file name
 // belongs to. No lock of its own: its owner guards it.
 class ArchiveIndex {
@@ -54,8 +58,11 @@ class ArchiveIndex {
   // Every video the archive knows, by id.
   const std::map<Text, ArchivedVideo>& Videos() const { return videos_; }
   // Knows the video from now on; the latest of an id wins. A video without
-  // an id or with a name that is not a plain file name is not taken.
+  // an id or with a name that is not a plain file name is not taken; nor is
+  // one whose name is no video's (see IsVideoFileName), which Refused() keeps.
   void Learn(ArchivedVideo video);
+  // The names of lines not taken because they name no video (the first 100).
+  const std::vector<std::string>& Refused() const { return refused_; }
   // When the profile was last listed whole (the only listing that can tell
   // which videos are gone), in Unix seconds; none when never, as far as
   // the archive knows. The last recorded wins (the file is in the order
@@ -65,7 +72,9 @@ class ArchiveIndex {
   void NoteWholePass(std::int64_t at);
 
  private:
+  static constexpr std::size_t kMostRefusedKept = 100;
   std::optional<std::int64_t> lastWholePass_;
+  std::vector<std::string> refused_;
   std::map<Text, ArchivedVideo> videos_;
   std::map<std::string, Text> owners_;
 };

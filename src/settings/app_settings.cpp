@@ -47,53 +47,98 @@ AppSettings ReadAppSettings(QSettings& store) {
   if (kind == "none") {
     settings.proxy.kind = ProxyChoice::Kind::None;
   } else if (kind == "url") {
-    // Checked as vidlark-cli checks --proxy; one that fails is the system's.
-    if (std::optional<std::string> url = CheckedProxyUrl(store.value(kProxyUrl).toString().toStdString())) {
-      settings.proxy = {ProxyChoice::Kind::Url, *url};
-    }
+    // Kept as written even when it fails the check: a job then refuses to run
+    // (see JobFromWindowSettings), rather than go without the proxy.
+    settings.proxy = {ProxyChoice::Kind::Url, store.value(kProxyUrl).toString().toStdString()};
   }
   settings.writeNfo = store.value(kWriteNfo).toString() == "true";
   return settings;
 }
 
-SettingsWritten WriteAppSettings(QSettings& store, const AppSettings& settings) {
-  // The keyring first: its answer is awaited with the event loop running, in
-  // which QSettings would write out values already set, before SyncSettings
-  // could make the new file owner-only.
-  const std::string keyringUrl =
-      ProxyPasswordInKeyring(store) ? store.value(kProxyUrl).toString().toStdString() : std::string();
-  std::string url = settings.proxy.kind == ProxyChoice::Kind::Url ? settings.proxy.url : std::string();
-  QString place;
-  if (const std::string password = ProxyPassword(url); !password.empty()) {
-    const std::string bare = ProxyUrlWithoutPassword(url);
-    if (WriteSecret(ProxySecretKey(bare), QString::fromStdString(password)) == SecretOutcome::Done) {
-      url = bare;
-      place = "keyring";
+namespace {
+
+// The file's values, with the proxy URL `url` and where its password is (`place`).
+SettingsWritten WriteValues(QSettings& store, const AppSettings& settings, const std::string& url,
+                            const QString& place) {
+  return EditSettings(store, [&](QSettings& fresh) {
+    fresh.setValue(kSaveFolder, settings.saveFolder.empty() ? QString() : PathToQString(settings.saveFolder));
+    fresh.setValue(kParallel, settings.parallelDownloads);
+    fresh.setValue(kRateLimit, settings.rateLimitKiB);
+    fresh.setValue(kPageGap, settings.pageGapSeconds);
+    const char* kind = settings.proxy.kind == ProxyChoice::Kind::None  ? "none"
+                       : settings.proxy.kind == ProxyChoice::Kind::Url ? "url"
+                                                                       : "system";
+    fresh.setValue(kProxyKind, kind);
+    fresh.setValue(kProxyUrl, QString::fromStdString(url));
+    if (place.isEmpty()) {
+      fresh.remove(kProxyPassword);
     } else {
-      place = "file";  // no keyring answered: the file keeps it, owner-only
+      fresh.setValue(kProxyPassword, place);
     }
-  } else if (!url.empty() && url == keyringUrl) {
+    fresh.setValue(kWriteNfo, settings.writeNfo);
+    return true;
+  });
+}
+
+// What writing `settings` asks of the keyring, decided before it is asked.
+struct PasswordPlan {
+  std::string url;         // the proxy URL as chosen, password and all
+  std::string password;    // to put into the keyring; empty: none
+  std::string keyringUrl;  // the URL whose password the keyring holds now; empty: none
+};
+
+PasswordPlan PlanFor(const QSettings& store, const AppSettings& settings) {
+  PasswordPlan plan;
+  plan.keyringUrl = ProxyPasswordInKeyring(store) ? store.value(kProxyUrl).toString().toStdString() : std::string();
+  plan.url = settings.proxy.kind == ProxyChoice::Kind::Url ? settings.proxy.url : std::string();
+  plan.password = ProxyPassword(plan.url);
+  return plan;
+}
+
+// Once the keyring has answered (`stored`: it keeps the password now): the
+// file's URL and place, and the old URL's password gone unless it is still wanted.
+SettingsWritten Finish(QSettings& store, const AppSettings& settings, const PasswordPlan& plan, bool stored,
+                       const std::function<void(const QString&)>& removeSecret) {
+  std::string url = plan.url;
+  QString place;
+  if (!plan.password.empty()) {
+    if (stored) url = ProxyUrlWithoutPassword(url);
+    place = stored ? "keyring" : "file";  // no keyring answered: the file keeps it, owner-only
+  } else if (!url.empty() && url == plan.keyringUrl) {
     place = "keyring";  // the keyring's password was not at hand: it stays there
   }
   // A password of another URL does not outlive it.
-  if (!keyringUrl.empty() && (place != "keyring" || url != keyringUrl)) RemoveSecret(ProxySecretKey(keyringUrl));
-
-  store.setValue(kSaveFolder, settings.saveFolder.empty() ? QString() : PathToQString(settings.saveFolder));
-  store.setValue(kParallel, settings.parallelDownloads);
-  store.setValue(kRateLimit, settings.rateLimitKiB);
-  store.setValue(kPageGap, settings.pageGapSeconds);
-  const char* kind = settings.proxy.kind == ProxyChoice::Kind::None  ? "none"
-                     : settings.proxy.kind == ProxyChoice::Kind::Url ? "url"
-                                                                     : "system";
-  store.setValue(kProxyKind, kind);
-  store.setValue(kProxyUrl, QString::fromStdString(url));
-  if (place.isEmpty()) {
-    store.remove(kProxyPassword);
-  } else {
-    store.setValue(kProxyPassword, place);
+  if (!plan.keyringUrl.empty() && (place != "keyring" || url != plan.keyringUrl)) {
+    removeSecret(ProxySecretKey(plan.keyringUrl));
   }
-  store.setValue(kWriteNfo, settings.writeNfo);
-  return SyncSettings(store);
+  return WriteValues(store, settings, url, place);
+}
+
+}  // namespace
+
+SettingsWritten WriteAppSettings(QSettings& store, const AppSettings& settings) {
+  const PasswordPlan plan = PlanFor(store, settings);
+  const bool stored =
+      !plan.password.empty() && WriteSecret(ProxySecretKey(ProxyUrlWithoutPassword(plan.url)),
+                                            QString::fromStdString(plan.password)) == SecretOutcome::Done;
+  return Finish(store, settings, plan, stored, [](const QString& key) { RemoveSecret(key); });
+}
+
+void WriteAppSettingsLater(QSettings& store, const AppSettings& settings, QObject* context,
+                           std::function<void(const SettingsWritten&)> done) {
+  const PasswordPlan plan = PlanFor(store, settings);
+  auto finish = [&store, settings, plan, context, done = std::move(done)](bool stored) {
+    done(Finish(store, settings, plan, stored, [context](const QString& key) {
+      RemoveSecretLater(key, context, [](SecretOutcome, const QString&) {});
+    }));
+  };
+  if (plan.password.empty()) {
+    finish(false);
+    return;
+  }
+  WriteSecretLater(
+      ProxySecretKey(ProxyUrlWithoutPassword(plan.url)), QString::fromStdString(plan.password), context,
+      [finish = std::move(finish)](SecretOutcome outcome, const QString&) { finish(outcome == SecretOutcome::Done); });
 }
 
 bool ProxyPasswordInKeyring(const QSettings& store) {
@@ -107,6 +152,21 @@ bool FillProxyPassword(const QSettings& store, AppSettings& settings) {
   if (ReadSecret(ProxySecretKey(settings.proxy.url), password) != SecretOutcome::Done) return false;
   settings.proxy.url = ProxyUrlWithPassword(settings.proxy.url, password.toStdString());
   return true;
+}
+
+void FillProxyPasswordLater(const QSettings& store, AppSettings settings, QObject* context,
+                            std::function<void(const AppSettings&, bool)> done) {
+  if (!ProxyPasswordInKeyring(store) || settings.proxy.kind != ProxyChoice::Kind::Url ||
+      !ProxyPassword(settings.proxy.url).empty()) {
+    done(settings, true);
+    return;
+  }
+  ReadSecretLater(ProxySecretKey(settings.proxy.url), context,
+                  [settings, done = std::move(done)](SecretOutcome outcome, const QString& password) mutable {
+                    if (outcome != SecretOutcome::Done) return done(settings, false);
+                    settings.proxy.url = ProxyUrlWithPassword(settings.proxy.url, password.toStdString());
+                    done(settings, true);
+                  });
 }
 
 void ApplyToJob(const AppSettings& settings, const std::filesystem::path& defaultFolder, JobSettings& job) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "net/proxy.h"
 #include "settings/settings_file.h"
 
+class QObject;
 class QSettings;
 
 namespace vidlark {
@@ -49,12 +51,20 @@ AppSettings ReadAppSettings(QSettings& store);
 // A proxy password goes into the desktop's keyring; where none answers, into
 // the file, which is then owner-only (see SyncSettings).
 SettingsWritten WriteAppSettings(QSettings& store, const AppSettings& settings);
+// The same without waiting for the keyring: `done` runs on `context`'s thread
+// once the file is written (unless `context` is gone by then).
+void WriteAppSettingsLater(QSettings& store, const AppSettings& settings, QObject* context,
+                           std::function<void(const SettingsWritten&)> done);
 
 // Whether the file's proxy URL has its password in the keyring.
 bool ProxyPasswordInKeyring(const QSettings& store);
 // Puts the keyring's password into `settings.proxy.url` where the file says
 // it is there; false when the keyring did not give it.
 bool FillProxyPassword(const QSettings& store, AppSettings& settings);
+// The same without waiting: `done` gets the settings, and whether the keyring
+// gave the password, on `context`'s thread.
+void FillProxyPasswordLater(const QSettings& store, AppSettings settings, QObject* context,
+                            std::function<void(const AppSettings&, bool)> done);
 
 // What a job of the window takes from the settings: the folder (or
 // `defaultFolder`), downloads at once, the cap, the gap and the sidecars.

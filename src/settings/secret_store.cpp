@@ -4,6 +4,10 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <memory>
+#include <utility>
+
+#include "settings/session_bus_address.h"
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <QDBusConnection>
@@ -18,10 +22,16 @@ constexpr const char* kService = "vidlark";
 // D-Bus library try to start one.
 bool KeyringReachable() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-  return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && QDBusConnection::sessionBus().isConnected();
+  return SessionBusNamed() && QDBusConnection::sessionBus().isConnected();
 #else
   return true;
 #endif
+}
+
+SecretOutcome OutcomeOf(const QKeychain::Job& job) {
+  const QKeychain::Error error = job.error();
+  if (error == QKeychain::NoError) return SecretOutcome::Done;
+  return error == QKeychain::EntryNotFound ? SecretOutcome::NotFound : SecretOutcome::Unavailable;
 }
 
 // Runs `job` to its end, or until the limit; a job that outlives the wait
@@ -42,12 +52,57 @@ SecretOutcome Run(QKeychain::Job* job) {
     job->setAutoDelete(true);
     return SecretOutcome::Unavailable;
   }
-  const QKeychain::Error error = job->error();
-  if (error == QKeychain::NoError) return SecretOutcome::Done;
-  return error == QKeychain::EntryNotFound ? SecretOutcome::NotFound : SecretOutcome::Unavailable;
+  return OutcomeOf(*job);
+}
+
+// Starts `job`; its answer, or Unavailable at the limit, goes to `answered`
+// once, on `context`'s thread. Nothing waits here.
+void RunLater(QKeychain::Job* job, QObject* context, SecretAnswer answered) {
+  auto once = std::make_shared<SecretAnswer>(std::move(answered));
+  auto* limit = new QTimer(job);
+  limit->setSingleShot(true);
+  QObject::connect(job, &QKeychain::Job::finished, context, [job, once] {
+    if (!*once) return;
+    QString secret;
+    if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job)) secret = read->textData();
+    std::exchange(*once, nullptr)(OutcomeOf(*job), secret);
+  });
+  QObject::connect(limit, &QTimer::timeout, context, [once] {
+    if (*once) std::exchange(*once, nullptr)(SecretOutcome::Unavailable, QString());
+  });
+  job->setAutoDelete(true);
+  limit->start(kSecretAnswerLimit);
+  job->start();
+}
+
+// At once, but never inside the caller's own call: answers always come later.
+void AnswerLater(QObject* context, SecretAnswer answered) {
+  QTimer::singleShot(0, context, [answered = std::move(answered)] { answered(SecretOutcome::Unavailable, {}); });
 }
 
 }  // namespace
+
+void ReadSecretLater(const QString& key, QObject* context, SecretAnswer answered) {
+  if (!KeyringReachable()) return AnswerLater(context, std::move(answered));
+  auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
+  job->setKey(key);
+  RunLater(job, context, std::move(answered));
+}
+
+void WriteSecretLater(const QString& key, const QString& secret, QObject* context, SecretAnswer answered) {
+  if (!KeyringReachable()) return AnswerLater(context, std::move(answered));
+  auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
+  job->setKey(key);
+  job->setTextData(secret);
+  RunLater(job, context, std::move(answered));
+}
+
+void RemoveSecretLater(const QString& key, QObject* context, SecretAnswer answered) {
+  if (!KeyringReachable()) return AnswerLater(context, std::move(answered));
+  auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
+  job->setKey(key);
+  RunLater(job, context, std::move(answered));
+}
 
 SecretOutcome WriteSecret(const QString& key, const QString& secret) {
   if (!KeyringReachable()) return SecretOutcome::Unavailable;

@@ -16,6 +16,7 @@
 
 #include "app/settings_dialog.h"
 #include "settings/app_settings.h"
+#include "settings/window_job.h"
 #include "support/folder_names.h"
 #include "window_fixture.h"
 
@@ -62,10 +63,16 @@ TEST(AppSettingsTest, ValuesRoundTripAndWhatCannotBeReadIsItsDefault) {
     QSettings store(Path(folder.path() / "broken.ini"), QSettings::IniFormat);
     EXPECT_EQ(ReadAppSettings(store), defaults) << key << "=" << value;
   }
-  // A proxy URL that is none leaves the system's.
-  std::ofstream(folder.path() / "proxy.ini") << "[proxy]\nkind=url\nurl=ftp://nowhere\n";
-  QSettings proxy(Path(folder.path() / "proxy.ini"), QSettings::IniFormat);
-  EXPECT_EQ(ReadAppSettings(proxy).proxy.kind, ProxyChoice::Kind::System);
+  // A proxy URL that is none is kept as written, and no job runs with it:
+  // its requests would otherwise go straight to the service, without a word.
+  for (const char* url : {"ftp://nowhere", "http://127.0.0.1:3128/path", "http://127.0.0.1:0", ""}) {
+    std::ofstream(folder.path() / "proxy.ini") << "[proxy]\nkind=url\nurl=" << url << "\n";
+    QSettings proxy(Path(folder.path() / "proxy.ini"), QSettings::IniFormat);
+    const AppSettings read = ReadAppSettings(proxy);
+    EXPECT_EQ(read.proxy.kind, ProxyChoice::Kind::Url) << url;
+    const WindowJob job = JobFromWindowSettings(read, folder.path(), ProxyChoice{});
+    EXPECT_FALSE(job.error.isEmpty()) << url;
+  }
 }
 
 TEST(AppSettingsTest, APortableCopyKeepsItsSettingsBesideItself) {
@@ -180,7 +187,9 @@ TEST_F(SettingsTest, AProxyUrlIsCheckedAndItsPasswordNeverShownAgain) {
   url->setText("http://me:secret@127.0.0.1:3128");
   PressOk(dialog);
   ASSERT_TRUE(WaitUntil([this] { return Dialog() == nullptr; }));
-  EXPECT_EQ(ReadAppSettings(*store).proxy.url, "http://me:secret@127.0.0.1:3128") << "as typed";
+  // Written once the keyring has answered (here: that there is none).
+  EXPECT_TRUE(WaitUntil([this] { return ReadAppSettings(*store).proxy.url == "http://me:secret@127.0.0.1:3128"; }))
+      << "as typed";
 
   // Shown again without the password; left as shown, the stored one stands.
   dialog = OpenDialog();

@@ -1,0 +1,10 @@
+#include "app/job_route.h"
+
+namespace vidlark::app {
+
+const DateFilter& JobRoute::Filter() const {
+  static const DateFilter none;
+  return none;
+}
+
+}  // namespace vidlark::app

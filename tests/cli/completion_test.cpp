@@ -60,6 +60,8 @@ TEST(CompletionTest, BashCompletesOptionsFoldersFilesAndFollowedIds) {
         << option;
   }
   EXPECT_EQ(InBash(folder.path(), "complete_line 'vidlark-cli --unfollow 3'"), "36180427593\n");
+  // Typed by its path from the home folder: the IDs come from that command.
+  EXPECT_EQ(InBash(folder.path(), "complete_line '~/vidlark-cli --check-followed '"), "36180427593\n557\n");
   EXPECT_EQ(InBash(folder.path(), "complete_line 'vidlark-cli '"), "") << "a new ID is the user's own";
 }
 

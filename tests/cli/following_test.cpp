@@ -369,6 +369,73 @@ TEST_F(CheckFollowedTest, AWholePassRecordedInTheFutureDoesNotHoldTheNextOneBack
   EXPECT_EQ(ListPagesSince(before), 1u) << "the pass just made counts: a quick check";
 }
 
+// The window's proxy holds for every unattended run: one that cannot be used
+// stops the run with its reason, and one that does not answer fails it;
+// neither ever becomes a direct connection to the service.
+TEST_F(CheckFollowedTest, TheWindowsProxyIsNeverBypassed) {
+  SetVideos(2);
+  const QStringList at{"--service", QString::fromStdString(service.base())};
+  struct Case {
+    const char* url;
+    const char* why;  // in what the run says, or empty
+  };
+  for (const Case& c : {Case{"http://127.0.0.1:0", "代理地址无法使用"},
+                        Case{"http://127.0.0.1:3128/path", "代理地址无法使用"}, Case{"http://127.0.0.1:1", ""}}) {
+    {
+      QSettings store(PathArgument(SettingsFile()), QSettings::IniFormat);
+      store.setValue("proxy/kind", "url");
+      store.setValue("proxy/url", c.url);
+    }
+    const size_t before = service.requests().size();
+    for (const QStringList& run : {QStringList{"--check-followed"} + at, QStringList{"--window-folder", "456"} + at}) {
+      CliResult refused = RunCliCopy(program, run);
+      EXPECT_EQ(refused.exitCode, 1) << c.url << " " << run.join(' ').toStdString() << refused.err;
+      if (*c.why != 0) {
+        EXPECT_NE(refused.err.find(c.why), std::string::npos) << refused.err;
+      }
+    }
+    EXPECT_EQ(service.requests().size(), before) << c.url << ": nothing reached the service directly";
+  }
+  // --proxy on the command line wins over the window's.
+  CliResult direct = RunCliCopy(program, QStringList{"--window-folder", "--proxy", "", "456"} + at);
+  EXPECT_EQ(direct.exitCode, 0) << direct.err;
+}
+
+// A profile's own timer (vidlark-check@<ID>) runs the check a followed
+// profile gets: the window's folder, a whole pass when one is due, the record.
+TEST_F(CheckFollowedTest, TheIdsGivenAreCheckedAsFollowedProfilesAre) {
+  SetVideos(30);
+  const QStringList check{"--check-followed", "--service", QString::fromStdString(service.base()), "123"};
+  ASSERT_EQ(RunCliCopy(program, check).exitCode, 0);
+  EXPECT_EQ(ReadArchive(UserFolder()).size(), 30u);
+  EXPECT_TRUE(ReadArchive(UserFolder()).LastWholePass()) << "the first check lists the profile whole";
+  const size_t before = service.targets("/share/load_videos/").size();
+  ASSERT_EQ(RunCliCopy(program, check).exitCode, 0);
+  EXPECT_EQ(ListPagesSince(before), 1u) << "then a quick one";
+  EXPECT_FALSE(Followed()[0]["lastCheck"].isNull()) << "recorded for the followed profile";
+}
+
+// Commands that need no working folder work from one that was deleted.
+TEST_F(FollowingTest, ADeletedWorkingFolderBreaksNoCommandThatDoesNotNeedIt) {
+  ASSERT_EQ(RunCliCopy(program, {"--follow", "123"}).exitCode, 0);
+  TempFolder gone;
+  const fs::path folder = gone.path() / "gone";
+  // The shell enters the folder, removes it, and runs the command there.
+  auto runIn = [&](const QString& arguments) {
+    fs::create_directory(folder);
+    QProcess run;
+    run.start("/bin/sh", {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" " + arguments, "sh", PathArgument(folder),
+                          PathArgument(program)});
+    EXPECT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << arguments.toStdString();
+    return run.exitCode();
+  };
+  for (const char* arguments : {"--followed-ids", "--follow 456", "--followed", "--unfollow 456"}) {
+    EXPECT_EQ(runIn(arguments), 0) << arguments;
+  }
+  EXPECT_EQ(runIn("--service http://127.0.0.1:1 123"), 1) << "a job saves below the working folder: it says it is gone";
+}
+
 TEST_F(CheckFollowedTest, AFailedCheckIsRecordedWithItsReason) {
   service.SetVideos({});
   CliResult checked = RunCliCopy(program, {"--check-followed", "--service", "http://127.0.0.1:1"});

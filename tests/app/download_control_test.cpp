@@ -8,6 +8,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "support/bus_services.h"
 #include "support/folder_names.h"
 #include "window_fixture.h"
 
@@ -355,6 +356,35 @@ TEST_F(WindowTest, ClosingEndsPromptlyAtAnyMoment) {
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(PartFiles().empty());
   }
+}
+
+// The keyring is asked without a nested event loop: while it has not
+// answered, the window stays itself; closed meanwhile, it ends at once with no
+// worker, and the answer that comes later starts nothing.
+TEST_F(WindowTest, AClosedWindowStartsNothingWhenTheKeyringAnswersLate) {
+  HeldSecretService keyring;
+  BusService held("org.freedesktop.secrets", "/org/freedesktop/secrets", &keyring);
+  ASSERT_TRUE(held.registered());
+  TempFolder config;
+  QSettings store(QString::fromStdString((config.path() / "vidlark.ini").string()), QSettings::IniFormat);
+  store.setValue("proxy/kind", "url");
+  store.setValue("proxy/url", "http://me@127.0.0.1:3128");
+  store.setValue("proxy/password", "keyring");
+  store.sync();
+  OpenWindow(&store);
+  service.SetVideos({Video(1)});
+  Press();
+  EXPECT_EQ(Caption(), "停止下载") << "the press is taken at once";
+  ASSERT_TRUE(WaitUntil([&] { return keyring.Held() > 0; })) << "the keyring was asked";
+  EXPECT_EQ(window->WorkerCount(), 0u) << "no job before the keyring answers";
+  Press();
+  EXPECT_EQ(Caption(), "继续下载") << "the window answers its button meanwhile";
+
+  window->close();
+  ASSERT_TRUE(WaitUntil([this] { return closed; }, 2s)) << "the close does not wait for the keyring";
+  keyring.Release();
+  // The answer reaches the program (the keychain job ends), and starts nothing.
+  EXPECT_FALSE(WaitUntil([this] { return window->WorkerCount() > 0 || !service.requests().empty(); }, 2s));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/automatic_checks.h"
 #include "app/followed_dialog.h"
 #include "app/followed_model.h"
+#include "job/user_archive.h"
 #include "job/user_id.h"
 #include "settings/followed_check.h"
 #include "settings/followed_profiles.h"
@@ -204,6 +205,21 @@ TEST_F(FollowedWindowTest, CheckNowRunsEachProfileThroughTheMainJobWithPauseAndO
   EXPECT_TRUE(dialog->Model().index(1, FollowedModel::LastCheck).data(Qt::ForegroundRole).isValid())
       << "a failure stands out";
   EXPECT_TRUE(checkNow->isEnabled());
+}
+
+// The date box is the user's own downloads' limit: a check of followed
+// profiles lists each profile whole (and records a whole pass) however it is set.
+TEST_F(FollowedWindowTest, AFollowedCheckIgnoresTheDateBox) {
+  std::vector<FakeVideo> videos;
+  for (int n = 1; n <= 3; ++n) videos.push_back(Video(n, std::to_string(1504681200 - n * 86400)));
+  service.SetVideos(videos);
+  FollowInFile({"111"});
+  OpenWindow(store.get());
+  Child<QCheckBox>("选择框1")->setChecked(true);  // today: every video of the profile is older
+  ASSERT_TRUE(window->CheckFollowed({"111"}, false));
+  ASSERT_TRUE(WaitUntil([] { return !Messages().empty(); }));
+  EXPECT_EQ(FileNames(SaveFolder() / "111").size(), 3u) << "the whole profile, not stopped at the date";
+  EXPECT_TRUE(ReadArchive(SaveFolder() / "111").LastWholePass()) << "a whole pass, recorded";
 }
 
 TEST_F(FollowedWindowTest, TheSystemTimerIsSwitchedThroughTheUserManagerAndShowsItsNextRun) {

@@ -1,6 +1,9 @@
 // vidlark-cli --verify: each archived video of a profile checked against its
 // file, by size and SHA-256, without a request; the damage named, digests of
 // older lines recorded, and a folder in use left alone.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -9,7 +12,9 @@
 #include <sstream>
 
 #include "cli_fixture.h"
+#include "job/user_archive.h"
 #include "support/folder_names.h"
+#include "support/wait.h"
 #include "util/qt_text.h"
 
 namespace vidlark::testing {
@@ -115,6 +120,81 @@ TEST_F(VerifyTest, ControlCharactersInANameAreShownNotActedOnOnATerminal) {
   EXPECT_EQ(shown->find("\x1b[2K"), std::string::npos);
   EXPECT_EQ(shown->find('\x07'), std::string::npos);
   EXPECT_EQ(shown->find("\nnext"), std::string::npos);
+}
+
+// A repair touches videos only: a line that names the archive, its lock, a
+// part or resume file, a sidecar or a damaged copy is said and ignored, and
+// nothing at a video's name that is not a regular file is taken for one.
+TEST_F(VerifyTest, ARepairTouchesOnlyTheVideosOwnRegularFiles) {
+  SaveFive();
+  const std::string archiveBefore = [&] {
+    std::ifstream in(UserFolder() / ".vidlark-archive", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::ofstream(UserFolder() / ".vidlark-0000000000000001.resume") << "{}";
+  std::ofstream(UserFolder() / "x.MP4.damaged") << "kept";
+  {
+    std::ofstream lines(UserFolder() / ".vidlark-archive", std::ios::app);
+    int id = 90;
+    for (const char* own : {".vidlark-archive", ".vidlark.lock", ".vidlark-0000000000000001.resume",
+                            ".vidlark-0000000000000001.part", "x.MP4.damaged", "x.nfo"}) {
+      lines << R"({"id":")" << id++ << R"(","file":")" << own
+            << R"(","size":1,"publishSeconds":1,"description":"d","timeText":"t"})"
+            << "\n";
+    }
+  }
+  // Video 4's name is a FIFO now, video 5's a folder: neither is its file.
+  fs::remove(files["4"]);
+  ASSERT_EQ(mkfifo(files["4"].c_str(), 0600), 0);
+  fs::remove(files["5"]);
+  fs::create_directory(files["5"]);
+
+  CliResult repaired = RunCli(Args({"--verify", "--repair", "--json", "123"}));
+  std::vector<std::string> ignored;
+  std::map<std::string, std::string> outcomes;
+  for (const QJsonObject& event : Events(repaired)) {
+    if (event["event"] == "ignored") ignored.push_back(event["file"].toString().toStdString());
+    if (event["event"] == "repaired" || event["event"] == "notRepaired") {
+      outcomes[event["id"].toString().toStdString()] = event["event"].toString().toStdString();
+    }
+  }
+  EXPECT_EQ(ignored.size(), 6u) << repaired.out;
+  EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{"4", "notRepaired"}, {"5", "notRepaired"}}))
+      << "a FIFO or a folder at a video's name is never 已修复";
+  EXPECT_EQ(repaired.exitCode, 3);
+  EXPECT_TRUE(fs::exists(UserFolder() / ".vidlark-archive")) << "the archive is where it was";
+  EXPECT_FALSE(fs::exists(UserFolder() / ".vidlark-archive.damaged"));
+  EXPECT_TRUE(fs::is_fifo(files["4"]));
+  EXPECT_TRUE(fs::is_directory(files["5"]));
+  EXPECT_EQ(ReadArchive(UserFolder()).Find("1")->sha256.size(), 64u) << "the digests taken at download stay";
+  std::ifstream after(UserFolder() / ".vidlark-archive", std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}).starts_with(archiveBefore));
+}
+
+// Ctrl+C while a repair fetches: the names it changed come back, no check
+// follows, and the exit status is that of the signal.
+TEST_F(VerifyTest, AStopDuringARepairPutsTheNamesBack) {
+  SaveFive();
+  {
+    std::fstream flip(files["1"], std::ios::in | std::ios::out | std::ios::binary);
+    flip.seekp(5);
+    flip.put('!');
+  }
+  service.SetMediaFault("1", MediaFault::Stall);
+  const size_t fetched = service.targets("/media/1").size();  // when it was saved
+  QProcess repair;
+  StartCli(repair, Args({"--verify", "--repair", "123"}));
+  fs::path aside = files["1"];
+  aside += ".damaged";
+  ASSERT_TRUE(WaitUntil([&] { return service.targets("/media/1").size() > fetched; }, std::chrono::seconds(30)))
+      << "the repair fetches video 1";
+  EXPECT_TRUE(fs::exists(aside)) << "set aside while it is fetched";
+  ::kill(static_cast<pid_t>(repair.processId()), SIGINT);
+  const CliResult stopped = FinishCli(repair);
+  EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+  EXPECT_FALSE(fs::exists(aside));
+  EXPECT_EQ(fs::file_size(files["1"]), 65536u) << "the damaged copy has its name back";
+  EXPECT_EQ(stopped.out.find("修复后"), std::string::npos) << "no check after a stopped repair";
 }
 
 TEST_F(VerifyTest, AWholeArchiveIsZeroAndAFolderInUseOrMissingIsOne) {

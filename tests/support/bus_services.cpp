@@ -66,6 +66,26 @@ QDBusObjectPath SystemdManager::StopUnit(const QString& unit, const QString& mod
   return QDBusObjectPath("/org/freedesktop/systemd1/job/2");
 }
 
+void HeldSecretService::Hold() {
+  setDelayedReply(true);
+  held_.emplace_back(connection(), message());
+}
+
+QDBusVariant HeldSecretService::OpenSession(const QString&, const QDBusVariant&, QDBusObjectPath&) {
+  Hold();
+  return {};
+}
+
+QList<QDBusObjectPath> HeldSecretService::SearchItems(const QVariantMap&, QList<QDBusObjectPath>&) {
+  Hold();
+  return {};
+}
+
+void HeldSecretService::Release() {
+  for (auto& [bus, call] : held_) bus.send(call.createErrorReply(QDBusError::AccessDenied, "released by the test"));
+  held_.clear();
+}
+
 BusService::BusService(const QString& name, const QString& path, QObject* object, const QString& address)
     : connection_(QDBusConnection::connectToBus(
           address.isEmpty() ? qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") : address, name)),

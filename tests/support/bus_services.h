@@ -4,7 +4,9 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -66,6 +68,28 @@ class SystemdManager : public QObject, protected QDBusContext {
  private:
   bool Refused(const QString& method);
   bool Known(const QString& unit);
+};
+
+// A secret service that takes every call and answers none until Release():
+// a keyring that waits for its user (a locked one asking for its password).
+class HeldSecretService : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Secret.Service")
+
+ public:
+  // Calls taken and not answered yet.
+  int Held() const { return static_cast<int>(held_.size()); }
+  // Answers every held call with an error.
+  void Release();
+
+ public slots:
+  QDBusVariant OpenSession(const QString& algorithm, const QDBusVariant& input, QDBusObjectPath& result);
+  QList<QDBusObjectPath> SearchItems(const QVariantMap& attributes, QList<QDBusObjectPath>& locked);
+
+ private:
+  void Hold();
+  // Each call with the connection it came on (only known during the call).
+  std::vector<std::pair<QDBusConnection, QDBusMessage>> held_;
 };
 
 // `object` serves under `name` on the bus at `address` (the session bus's when

@@ -3,6 +3,7 @@
 // video, from any thread, without a hand-over.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -27,5 +28,13 @@ class DateFilter {
   mutable std::mutex mutex_;
   std::optional<DateTime> chosen_;
 };
+
+// Where a video published at `publishSeconds` stands against the day of
+// `chosen`: kept (no filter, or on or after that day at 00:00), older (the job
+// ends there), or unknown (no publish time to compare). Compared as numbers of
+// seconds: as texts, times of other lengths (before 2001-09-09, or in
+// milliseconds) would sort by their first digits.
+enum class DateVerdict { Keep, Older, Unknown };
+DateVerdict JudgeByDate(std::optional<DateTime> chosen, std::optional<std::int64_t> publishSeconds);
 
 }  // namespace vidlark

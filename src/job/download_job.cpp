@@ -7,6 +7,7 @@
 #include "job/save_folders.h"
 #include "job/share_page.h"
 #include "job/user_id.h"
+#include "job/video_completion.h"
 #include "job/video_file.h"
 #include "net/http_request.h"
 #include "util/file_path.h"
@@ -19,19 +20,6 @@ namespace {
 const RunControl& IdleControl() {
   static const RunControl idle;
   return idle;
-}
-
-// The share page of a video: its id is network text, and stays one path segment.
-Text ShareUrl(const Text& serviceUrl, const Text& id) {
-  Text segment = PercentEncoded(id);
-  if (segment.find_first_not_of('.') == Text::npos) segment = ReplaceAll(segment, ".", "%2E");
-  return serviceUrl + "/share/video/" + segment + "/";
-}
-
-FailureReason ArchiveFailure(std::error_code error) {
-  FailureReason reason = FailureReason::Of(FailureReason::Kind::ArchiveNotWritten);
-  reason.systemError = error.value();
-  return reason;
 }
 
 }  // namespace
@@ -62,7 +50,7 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome, c
       } else {
         shown = Texts().failed;
         outcome = JobOutcome::Failed;
-        endReason = ArchiveFailure(error);
+        endReason = FailureReason::Of(FailureReason::Kind::ArchiveNotWritten, error.value());
       }
     }
   }
@@ -84,23 +72,17 @@ DownloadJob::Flow DownloadJob::EndJob(const Text& message, JobOutcome outcome, c
   return control_.IsCancelled() ? Flow::Cancelled : Flow::Ended;
 }
 
-JobOutcome DownloadJob::Run() {
-  RunLoop();
-  return outcome_;
-}
-
 std::optional<DownloadJob::Flow> DownloadJob::TakeFolder() {
   JobFolder::Taken taken = JobFolder::Take(userFolder_);
   switch (taken.refusal) {
-    case JobFolder::Refusal::NotWritable: {
-      FailureReason reason = FailureReason::Of(FailureReason::Kind::FolderNotWritable);
-      reason.systemError = taken.error.value();
-      return EndJob(Texts().folderNotWritable + PathText(userFolder_), JobOutcome::Failed, reason);
-    }
+    case JobFolder::Refusal::NotWritable:
+      return EndJob(Texts().folderNotWritable + PathText(userFolder_), JobOutcome::Failed,
+                    FailureReason::Of(FailureReason::Kind::FolderNotWritable, taken.error.value()));
     case JobFolder::Refusal::InUse: return EndJob(Texts().folderInUse, JobOutcome::Failed);
     case JobFolder::Refusal::None: break;
   }
   folder_ = std::move(taken.folder);
+  gone_.emplace(folder_->Archive());
   downloads_ = std::make_unique<VideoDownloads>(window_, settings_, control_, hostWaits_, *folder_, tally_, *userId_);
   return std::nullopt;
 }
@@ -121,8 +103,8 @@ void DownloadJob::RunLoop() {
   if (settings_.parallelDownloads > 1) {
     auto threads = static_cast<std::size_t>(settings_.parallelDownloads);
     pool_ = std::make_unique<DownloadPool>(threads, control_);
-    ahead_ = std::make_unique<SharePagesAhead>(threads, control_);
   }
+  pages_ = std::make_unique<SharePageSource>(hostWaits_, control_, settings_.serviceUrl, settings_.parallelDownloads);
   JsonDocument document;
   Text maxTime = "0";
   for (std::int32_t page = 0;; ++page) {
@@ -152,10 +134,14 @@ void DownloadJob::RunLoop() {
 DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t index) {
   // No later file would fare better on a full disk: the job ends, saying why.
   if (SavingFailed()) return EndJob(Texts().failed, JobOutcome::Failed);
-  if (ahead_ && !FetchAhead(items, index)) return Flow::Cancelled;
+  // A video the archive completes needs no page.
+  auto archived = [this](VideoRecord& next) { return CompleteFromArchive(next, folder_->Archive(), userFolder_); };
+  if (!pages_->FetchAhead(items, index, pageStart_, archived)) return Flow::Cancelled;
   VideoRecord video = ReadListItem(items, index);
-  NoteListed(video.id);
-  if (!CompleteFromArchive(video) && !CompleteFromSharePage(video, pageStart_ + index)) return Flow::Cancelled;
+  gone_->Listed(video.id);
+  if (!CompleteFromArchive(video, folder_->Archive(), userFolder_) && !FetchSharePage(video, pageStart_ + index)) {
+    return Flow::Cancelled;
+  }
   if (std::optional<Flow> ended = ApplyDateFilter(video)) return *ended;
   DecideStatus(video);
   // Listed even when cancelled meanwhile: a file the archive learnt here has its row.
@@ -171,84 +157,23 @@ DownloadJob::Flow DownloadJob::ProcessVideo(JsonDocument& items, std::int32_t in
   return StartDownload(video);
 }
 
-bool DownloadJob::FetchAhead(JsonDocument& items, std::int32_t index) {
-  // Every decision stays on this thread, in list order; only the pages come
-  // early. A video the archive completes needs none.
-  const std::int64_t end = pageStart_ + std::min<std::int64_t>(index + settings_.parallelDownloads, items.GetCount());
-  for (aheadFrom_ = std::max(aheadFrom_, pageStart_ + index); aheadFrom_ < end; ++aheadFrom_) {
-    VideoRecord next = ReadListItem(items, static_cast<std::int32_t>(aheadFrom_ - pageStart_));
-    if (CompleteFromArchive(next)) continue;
-    Text url = ShareUrl(settings_.serviceUrl, next.id);
-    if (!ahead_->Start(aheadFrom_, [this, url] { return FetchPage(hostWaits_, url, Texts().mobileUserAgent); })) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool DownloadJob::CompleteFromArchive(VideoRecord& video) const {
-  std::optional<ArchivedVideo> archived = folder_->Archive().Find(video.id);
-  if (!archived) return false;
-  std::filesystem::path path = FileInFolder(userFolder_, archived->file);
-  // The file on disk is the truth: one that is gone is fetched again.
-  if (!FileExists(path)) return false;
-  video.description = archived->description;
-  video.publishSeconds = archived->publishSeconds;
-  video.publishTimeText = archived->publishTimeText;
-  video.path = std::move(path);
-  return true;
-}
-
-bool DownloadJob::CompleteFromSharePage(VideoRecord& video, std::int64_t position) {
+bool DownloadJob::FetchSharePage(VideoRecord& video, std::int64_t position) {
   if (!Proceed()) return false;
-  FetchedPage fetched;
-  if (ahead_ && ahead_->Started(position)) {
-    std::optional<FetchedPage> early = ahead_->Take(position);
-    if (!early) return false;
-    fetched = std::move(*early);
-  } else {
-    fetched = FetchPage(hostWaits_, ShareUrl(settings_.serviceUrl, video.id), Texts().mobileUserAgent);
-  }
-  if (control_.IsCancelled()) return false;
-
-  SharePageFields page = CutSharePage(Utf8ToLocal(fetched.body));
-  video.description = page.description;
-  video.publishSeconds = PublishSeconds(page.publishTime);
-  video.publishTimeText = TimestampToText(page.publishTime);
-  // Without a publish time every such video would get the same file name:
-  // it is listed, but not saved, so that the next run tries again.
-  if (video.publishSeconds) {
-    video.path = VideoFilePath(userFolder_, video, false, folder_->Rules());
-    // Versions before references were decoded named the file after the
-    // description as written in the page: a file found under that name is
-    // this video's, and keeps its name.
-    if (page.undecodedDescription != page.description && !FileExists(video.path)) {
-      VideoRecord named = video;
-      named.description = page.undecodedDescription;
-      if (std::filesystem::path earlier = VideoFilePath(userFolder_, named, false, folder_->Rules());
-          FileExists(earlier)) {
-        video.path = std::move(earlier);
-      }
-    }
-  } else {
-    FailureReason failed = RequestFailure(fetched);
-    video.failure = failed ? failed : FailureReason::Of(FailureReason::Kind::NoPublishTime);
-  }
+  std::optional<FetchedPage> fetched = pages_->PageOf(video, position);
+  if (!fetched || control_.IsCancelled()) return false;
+  CompleteFromSharePage(video, *fetched, userFolder_, folder_->Rules());
   return true;
 }
 
 std::optional<DownloadJob::Flow> DownloadJob::ApplyDateFilter(const VideoRecord& video) {
   if (!Proceed()) return Flow::Cancelled;
-  std::optional<DateTime> chosen = window_.Filter().Chosen();
-  if (!chosen) return std::nullopt;
-  CalendarFields day;
-  DateTime midnight = DateTimeToCalendar(*chosen, day) ? CalendarToDateTime(day.year, day.month, day.day) : *chosen;
-  // A publish time that could not be read says nothing about the video's
-  // age: the job cannot tell where to stop, and that is no success.
-  if (!video.publishSeconds) return EndJob(Texts().failed, JobOutcome::Failed);
-  // Compared as numbers of seconds: as texts, times of other lengths (before
-  // 2001-09-09, or in milliseconds) would sort by their first digits.
-  if (*video.publishSeconds < DateTimeToUnixSeconds(midnight)) return EndJob(Texts().finished, JobOutcome::Finished);
+  switch (JudgeByDate(window_.Filter().Chosen(), video.publishSeconds)) {
+    case DateVerdict::Keep: return std::nullopt;
+    case DateVerdict::Older: return EndJob(Texts().finished, JobOutcome::Finished);
+    // A publish time that could not be read says nothing about the video's
+    // age: the job cannot tell where to stop, and that is no success.
+    case DateVerdict::Unknown: return EndJob(Texts().failed, JobOutcome::Failed);
+  }
   return std::nullopt;
 }
 
@@ -293,12 +218,8 @@ DownloadJob::Flow DownloadJob::StartDownload(const VideoRecord& video) {
 bool DownloadJob::SavingFailed() const { return tally_.DiskFull() || folder_->Archive().Failure(); }
 
 bool DownloadJob::WriteMissingSidecars() {
-  for (const ArchivedVideo& video : folder_->Archive().Videos()) {
-    if (!Proceed()) return false;
-    const std::filesystem::path file = FileInFolder(userFolder_, video.file);
-    if (FileExists(file) && !FileExists(SidecarPath(file))) WriteSidecarOf(video);
-  }
-  return true;
+  return WriteMissingSidecarsOf(userFolder_, folder_->Archive().Videos(), *userId_, NowSeconds(),
+                                [this] { return Proceed(); });
 }
 
 void DownloadJob::WriteSidecarOf(const ArchivedVideo& video) const {
@@ -307,37 +228,17 @@ void DownloadJob::WriteSidecarOf(const ArchivedVideo& video) const {
   WriteSidecar(userFolder_, video, *userId_, NowSeconds());
 }
 
-void DownloadJob::NoteListed(const Text& id) {
-  if (id.empty()) {
-    everyItemNamed_ = false;
-    return;
-  }
-  listed_.insert(id);
-  std::optional<ArchivedVideo> archived = folder_->Archive().Find(id);
-  if (!archived || !archived->goneSince) return;
-  archived->goneSince.reset();
-  folder_->Archive().Record(*archived);
-}
-
 void DownloadJob::NoteGone() {
   // A full disk ends the job as failed; the archive may not take the marks.
-  if (!everyItemNamed_ || SavingFailed()) return;
+  if (SavingFailed()) return;
   // The rows come first, then what left the profile.
   if (pool_) pool_->WaitForAll();
-  const std::int64_t now = NowSeconds();
-  std::int32_t gone = 0;
-  for (ArchivedVideo& video : folder_->Archive().Videos()) {
-    if (listed_.contains(video.id)) continue;
-    ++gone;
-    if (video.goneSince) continue;
-    video.goneSince = now;
-    folder_->Archive().Record(video);
-    if (!Proceed()) return;
+  std::optional<std::int32_t> gone = gone_->ProfileListedWhole(NowSeconds(), [this](const ArchivedVideo& video) {
+    if (!Proceed()) return false;
     window_.ShowGone(video);
-  }
-  tally_.SetGone(gone);
-  // What a later quick check goes by: gone videos are noticed only by a whole pass.
-  folder_->Archive().RecordWholePass(now);
+    return true;
+  });
+  if (gone) tally_.SetGone(*gone);
 }
 
 JobOutcome DownloadWorker(JobWindow& window, const JobSettings& settings) {

@@ -7,13 +7,13 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "job/download_pool.h"
 #include "job/download_worker.h"
+#include "job/gone_tracking.h"
 #include "job/host_waits.h"
 #include "job/job_folder.h"
-#include "job/share_pages_ahead.h"
+#include "job/share_page_source.h"
 #include "job/video_download.h"
 #include "job/video_record.h"
 #include "json/json_document.h"
@@ -24,7 +24,10 @@ class DownloadJob {
  public:
   DownloadJob(JobWindow& window, const JobSettings& settings);
   ~DownloadJob();
-  JobOutcome Run();
+  JobOutcome Run() {
+    RunLoop();
+    return outcome_;
+  }
 
  private:
   // How a step ends: the job goes on, has ended (its message shown), or was cancelled.
@@ -41,14 +44,9 @@ class DownloadJob {
   void RunLoop();
   // One video, from its list item to its row and, when it is to be saved, its download.
   Flow ProcessVideo(JsonDocument& items, std::int32_t index);
-  // Starts fetching the share pages of the videos listed from `index` on, as
-  // many as there are threads for them; false once cancelled.
-  bool FetchAhead(JsonDocument& items, std::int32_t index);
-  // Fills the record from the archive when the video's file is there; false when it is not.
-  bool CompleteFromArchive(VideoRecord& video) const;
   // Fills the record from the share page (fetched ahead, or now), and where
   // its file goes; false when cancelled.
-  bool CompleteFromSharePage(VideoRecord& video, std::int64_t position);
+  bool FetchSharePage(VideoRecord& video, std::int64_t position);
   // Whether the date filter ends the job at this video; nothing when it does not.
   std::optional<Flow> ApplyDateFilter(const VideoRecord& video);
   // The one place where a video's status is decided before it is listed: its
@@ -63,8 +61,6 @@ class DownloadJob {
   // The sidecars that archived videos lack, from the archive alone; false once cancelled.
   bool WriteMissingSidecars();
   void WriteSidecarOf(const ArchivedVideo& video) const;
-  // A list item was reached: the video is on the profile, and no longer gone.
-  void NoteListed(const Text& id);
   // The whole profile was listed: marks what the archive holds and no page
   // listed as gone, counts all those gone, and tells the window of the new ones.
   void NoteGone();
@@ -78,23 +74,18 @@ class DownloadJob {
   const std::filesystem::path userFolder_;
   // The job's own thread only.
   std::int32_t savedInARow_ = 0;
-  // Where the current list page's first video stands in the whole list, and
-  // the first position whose share page has not been considered for fetching ahead.
+  // Where the current list page's first video stands in the whole list.
   std::int64_t pageStart_ = 0;
-  std::int64_t aheadFrom_ = 0;
-  // The ids of every list item reached; false once an item had none, so
-  // that no listing can say what it went without.
-  std::set<Text> listed_;
-  bool everyItemNamed_ = true;
   JobOutcome outcome_ = JobOutcome::Cancelled;
 
   HostWaits hostWaits_;
   JobTally tally_;
   // Taken before the job asks anything; none before, or when refused.
   std::unique_ptr<JobFolder> folder_;
+  std::optional<GoneTracking> gone_;  // with the folder
   std::unique_ptr<VideoDownloads> downloads_;
   // Last, so that they are gone (their fetches and downloads ended) before what they use.
-  std::unique_ptr<SharePagesAhead> ahead_;
+  std::unique_ptr<SharePageSource> pages_;
   std::unique_ptr<DownloadPool> pool_;
 };
 

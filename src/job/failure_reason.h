@@ -43,9 +43,11 @@ struct FailureReason {
 
   explicit operator bool() const { return kind != Kind::None; }
 
-  static FailureReason Of(Kind kind) {
+  // With the platform's error number, when the platform said why.
+  static FailureReason Of(Kind kind, int systemError = 0) {
     FailureReason reason;
     reason.kind = kind;
+    reason.systemError = systemError;
     return reason;
   }
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "job/partial_file.h"
+#include "job/video_file.h"
 #include "util/calendar.h"
 #include "util/code_page.h"
 #include "util/file_path.h"
@@ -109,6 +110,16 @@ std::error_code WriteSidecar(const std::filesystem::path& folder, const Archived
   }
   const std::filesystem::path videoPath = FileInFolder(folder, video.file);
   return file.Finish(SidecarPath(videoPath), std::nullopt);
+}
+
+bool WriteMissingSidecarsOf(const std::filesystem::path& folder, const std::vector<ArchivedVideo>& videos,
+                            const Text& userId, std::int64_t savedSeconds, const std::function<bool()>& proceed) {
+  for (const ArchivedVideo& video : videos) {
+    if (!proceed()) return false;
+    const std::filesystem::path file = FileInFolder(folder, video.file);
+    if (FileExists(file) && !FileExists(SidecarPath(file))) WriteSidecar(folder, video, userId, savedSeconds);
+  }
+  return true;
 }
 
 }  // namespace vidlark

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "job/user_archive.h"
 #include "util/text.h"
@@ -27,5 +29,12 @@ std::string NfoDocument(const ArchivedVideo& video, const Text& userId, std::int
 // sidecar under its name is always whole.
 std::error_code WriteSidecar(const std::filesystem::path& folder, const ArchivedVideo& video, const Text& userId,
                              std::int64_t savedSeconds);
+
+// The sidecars that `videos` (an archive's) lack where their files are
+// there, from the archive alone; `proceed` before each (false: stop, and
+// false is returned). One that cannot be written leaves its video saved; the
+// next run with the option writes it.
+bool WriteMissingSidecarsOf(const std::filesystem::path& folder, const std::vector<ArchivedVideo>& videos,
+                            const Text& userId, std::int64_t savedSeconds, const std::function<bool()>& proceed);
 
 }  // namespace vidlark

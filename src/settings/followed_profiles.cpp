@@ -120,8 +120,13 @@ std::vector<FollowedProfile> ReadFollowed(QSettings& store) {
 }
 
 std::vector<Text> FollowedIds(QSettings& store) {
+  // The IDs alone (shell completion asks at every Tab): no label or check is read.
   std::vector<Text> ids;
-  for (FollowedProfile& profile : ReadFollowed(store)) ids.push_back(std::move(profile.userId));
+  std::set<Text> seen;
+  for (int index : EntryIndexes(store)) {
+    std::optional<Text> id = CheckedUserId(ToText(store.value(Key(index, kId)).toString()));
+    if (id && seen.insert(*id).second) ids.push_back(std::move(*id));
+  }
   return ids;
 }
 

@@ -1,20 +1,15 @@
 #include "app/main_window.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QDateTimeEdit>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QStringListModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +23,7 @@
 #include "app/followed_dialog.h"
 #include "app/list_menu.h"
 #include "app/settings_dialog.h"
+#include "app/user_id_suggestions.h"
 #include "job/job_texts.h"
 #include "job/save_folders.h"
 #include "job/user_id.h"
@@ -79,7 +75,8 @@ MainWindow::MainWindow(const WindowSettings& settings)
   archiveJobs_ = new ArchiveJobs(*jobs_, *starter_, boxes_, *this, this);
   Connect();
   UpdateDateFilter();
-  OfferRecentUserIds();
+  // The IDs that started a job are offered in the box; they are kept in the settings file.
+  if (settings_.store != nullptr) suggestions_ = new UserIdSuggestions(*controls_.userIdEdit, *settings_.store);
   ShowSaveFolderTip();
   if (QScreen* screen = this->screen()) {
     QRect area = screen->geometry();
@@ -135,10 +132,7 @@ void MainWindow::OnStartButtonClicked() {
   const std::optional<Text> userId = TypedUserIdOrSay();
   if (!userId) return;
   jobs_->SetState(JobState::Running);
-  if (userIdHistory_) {
-    userIdHistory_->Remember(ToQString(*userId));
-    recentUserIds_->setStringList(userIdHistory_->Ids());
-  }
+  if (suggestions_ != nullptr) suggestions_->Remember(ToQString(*userId));
   starter_->Prepare(
       *userId,
       [this, userId = *userId](JobSettings job) {
@@ -290,48 +284,8 @@ void MainWindow::OpenSavedVideo(int row) {
   if (!file.empty()) OpenOnDesktop(file, CannotOpenHere());
 }
 
-void MainWindow::OfferRecentUserIds() {
-  if (settings_.store == nullptr) return;
-  userIdHistory_.emplace(*settings_.store);
-  recentUserIds_ = new QStringListModel(userIdHistory_->Ids(), this);
-  auto* completer = new QCompleter(recentUserIds_, controls_.userIdEdit);
-  // Most recent first, as remembered; those that begin with what is typed.
-  completer->setModelSorting(QCompleter::UnsortedModel);
-  completer->setCompletionMode(QCompleter::PopupCompletion);
-  controls_.userIdEdit->setCompleter(completer);
-  controls_.userIdEdit->installEventFilter(this);
-  // After the completer's own: a click beside its list goes where it was aimed.
-  completer->popup()->installEventFilter(this);
-  // An ID typed whole needs no suggestion: the list would only stand in the way.
-  connect(controls_.userIdEdit, &QLineEdit::textEdited, this, [this, completer](const QString& text) {
-    if (recentUserIds_->stringList().contains(text)) completer->popup()->hide();
-  });
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == controls_.listView->viewport() && event->type() == QEvent::Resize) columns_->FitToList();
-  QCompleter* completer = controls_.userIdEdit->completer();
-  // A press beside the open suggestions closes them and does what it was aimed at
-  // (the completer alone would only close them, and the click would be lost).
-  if (completer != nullptr && watched == completer->popup() && event->type() == QEvent::MouseButtonPress) {
-    const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-    if (!completer->popup()->rect().contains(completer->popup()->mapFromGlobal(at))) {
-      completer->popup()->hide();
-      if (auto* button = qobject_cast<QAbstractButton*>(QApplication::widgetAt(at)); button && button->isEnabled()) {
-        button->click();
-      }
-      return true;
-    }
-  }
-  // Down in the ID box offers every remembered ID, whatever is typed.
-  if (watched == controls_.userIdEdit && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && static_cast<QKeyEvent*>(event)->modifiers() == 0) {
-    if (completer != nullptr && !completer->popup()->isVisible() && recentUserIds_->rowCount() > 0) {
-      completer->setCompletionPrefix(QString());
-      completer->complete();
-      return true;
-    }
-  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -19,17 +19,16 @@
 #include "app/job_starter.h"
 #include "app/job_surface.h"
 #include "app/message_boxes.h"
-#include "app/user_id_history.h"
 #include "app/window_controls.h"
 #include "job/archive_verify.h"
 #include "job/date_filter.h"
 
 class QMenu;
-class QStringListModel;
 
 namespace vidlark::app {
 
 class ArchiveJobs;
+class UserIdSuggestions;
 class AutomaticChecks;
 class FollowedChecks;
 class FollowedDialog;
@@ -102,8 +101,6 @@ class MainWindow : public QWidget, public FollowedHost, public JobSurface {
 
  private:
   void Connect();
-  // A completer on 编辑框1 with the IDs that started a job; Down shows them all.
-  void OfferRecentUserIds();
   // The ID in 编辑框1 as a job takes it; when it is none, a box says so.
   std::optional<Text> TypedUserIdOrSay();
   // "视频保存在：" and the folder the next job saves in, as the list's tooltip.
@@ -126,9 +123,8 @@ class MainWindow : public QWidget, public FollowedHost, public JobSurface {
   WindowControls controls_;
   std::optional<ColumnFit> columns_;
   DateFilter dateFilter_;
-  std::optional<UserIdHistory> userIdHistory_;
-  QStringListModel* recentUserIds_ = nullptr;  // what the completer offers
-  std::filesystem::path lastUserFolder_;       // empty before the first job
+  UserIdSuggestions* suggestions_ = nullptr;  // with a settings file only
+  std::filesystem::path lastUserFolder_;      // empty before the first job
   AutomaticChecks* automatic_ = nullptr;
   FollowedChecks* followedChecks_ = nullptr;
   ArchiveJobs* archiveJobs_ = nullptr;

@@ -21,8 +21,8 @@ std::int64_t Now() { return QDateTime::currentSecsSinceEpoch(); }
 
 }  // namespace
 
-AutomaticChecks::AutomaticChecks(QSettings* store, QObject* parent)
-    : QObject(parent), store_(store), system_(new SystemdUserTimer(kTimerUnit, this)) {
+AutomaticChecks::AutomaticChecks(QSettings* store, bool systemMayKeep, QObject* parent)
+    : QObject(parent), store_(store), systemMayKeep_(systemMayKeep), system_(new SystemdUserTimer(kTimerUnit, this)) {
   windowTimer_ = new QTimer(this);
   windowTimer_->setSingleShot(true);
   connect(windowTimer_, &QTimer::timeout, this, [this] {
@@ -50,13 +50,19 @@ AutomaticChecks::AutomaticChecks(QSettings* store, QObject* parent)
     error_ = error;
     emit changed();
   });
-  system_->Ask();
+  if (systemMayKeep_) {
+    system_->Ask();
+  } else {
+    // Later, as an answer from the system would come: the window is made first.
+    QTimer::singleShot(0, this, &AutomaticChecks::UseWindowTimer);
+  }
 }
 
 std::optional<std::int64_t> AutomaticChecks::NextRun() const {
   if (!enabled_) return std::nullopt;
   if (keeper_ == Keeper::System) return systemNextRun_ > 0 ? std::optional(systemNextRun_) : std::nullopt;
-  if (keeper_ == Keeper::Window) return LastWindowCheck() + kEverySeconds;
+  // Due now when the last check is longer ago (or never was, as far as can be trusted).
+  if (keeper_ == Keeper::Window) return std::max(LastWindowCheck() + kEverySeconds, Now());
   return std::nullopt;
 }
 
@@ -83,6 +89,7 @@ void AutomaticChecks::SetEnabled(bool on) {
 }
 
 void AutomaticChecks::Refresh() {
+  if (!systemMayKeep_) return;
   // A manager may have come (or gone) since it was last asked.
   askedAgain_ = 0;
   system_->Ask();

@@ -28,8 +28,14 @@ class AutomaticChecks : public QObject {
   enum class Keeper { Asking, System, Window };
 
   // `store`: where the window's own timer keeps whether it is on and when it
-  // last checked (none: it forgets them with the window).
-  AutomaticChecks(QSettings* store, QObject* parent);
+  // last checked (none: it forgets them with the window). `systemMayKeep`:
+  // the system's timer runs the installed vidlark-cli, which reads the
+  // settings file this window reads; a portable copy's file is another, so
+  // that its window keeps the checks itself, and says why (Portable()).
+  AutomaticChecks(QSettings* store, bool systemMayKeep, QObject* parent);
+
+  // The window keeps the checks because its settings are not those the system's timer would read.
+  bool Portable() const { return !systemMayKeep_; }
 
   Keeper WhoKeeps() const { return keeper_; }
   bool Enabled() const { return enabled_; }
@@ -58,6 +64,7 @@ class AutomaticChecks : public QObject {
   std::int64_t LastWindowCheck() const;
 
   QSettings* store_;
+  const bool systemMayKeep_;
   SystemdUserTimer* system_ = nullptr;
   QTimer* windowTimer_ = nullptr;
   Keeper keeper_ = Keeper::Asking;

@@ -217,11 +217,15 @@ void FollowedDialog::ShowAutomatic() {
               : next ? QString::fromUtf8("下次检查：%1（系统定时器，窗口关闭后也会检查）").arg(TimeText(*next))
                      : QString::fromUtf8("已开启（系统定时器，窗口关闭后也会检查）");
       break;
-    case AutomaticChecks::Keeper::Window:
-      state = on ? QString::fromUtf8("下次检查：%1。没有可用的系统定时器：仅在本窗口打开时检查")
-                       .arg(next ? TimeText(*next) : QString())
-                 : QString::fromUtf8("没有可用的系统定时器：开启后仅在本窗口打开时检查");
+    case AutomaticChecks::Keeper::Window: {
+      // A portable copy's settings are not those the system's timer reads: it would check other profiles.
+      const QString why = automatic_.Portable() ? QString::fromUtf8("便携版的设置不是系统定时器读取的那一份")
+                                                : QString::fromUtf8("没有可用的系统定时器");
+      state =
+          on ? QString::fromUtf8("下次检查：%1。%2：仅在本窗口打开时检查").arg(next ? TimeText(*next) : QString(), why)
+             : QString::fromUtf8("%1：开启后仅在本窗口打开时检查").arg(why);
       break;
+    }
   }
   if (!automatic_.Error().isEmpty()) state = QString::fromUtf8("无法更改系统定时器：") + automatic_.Error();
   automaticState_->setText(state);

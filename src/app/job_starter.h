@@ -27,6 +27,9 @@ struct WindowSettings {
   // Where the window keeps its settings and what it remembers between runs
   // (the user IDs that started a job); none: they last as long as the window.
   QSettings* store = nullptr;
+  // The system's timer runs the installed vidlark-cli, which reads the user's
+  // settings file: false for a portable copy, whose file is another.
+  bool systemTimerReadsStore = true;
 };
 
 class JobStarter : public QObject {

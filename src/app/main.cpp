@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
   // in the user's configuration folder (~/.config/vidlark/vidlark.ini).
   std::unique_ptr<QSettings> store = vidlark::OpenSettingsStore(QCoreApplication::applicationDirPath(),
                                                                 QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
-  vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory(), store.get()});
+  const bool portable =
+      vidlark::IsPortableCopy(QCoreApplication::applicationDirPath(), QString::fromUtf8(VIDLARK_INSTALLED_BIN_FOLDER));
+  vidlark::app::MainWindow window({vidlark::ServiceUrlForJob(serviceUrl), RunDirectory(), store.get(), !portable});
   QObject::connect(&window, &vidlark::app::MainWindow::closeCompleted, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   window.show();

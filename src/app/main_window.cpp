@@ -70,7 +70,7 @@ MainWindow::MainWindow(const WindowSettings& settings)
   setFont(face);
   controls_ = MakeWindowControls(*this, jobs_->List());
   columns_.emplace(*controls_.listView);
-  automatic_ = new AutomaticChecks(settings_.store, this);
+  automatic_ = new AutomaticChecks(settings_.store, settings_.systemTimerReadsStore, this);
   followedChecks_ = new FollowedChecks(*jobs_, *starter_, boxes_, *this, settings_.store, *automatic_, this);
   archiveJobs_ = new ArchiveJobs(*jobs_, *starter_, boxes_, *this, this);
   Connect();

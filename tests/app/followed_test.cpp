@@ -222,6 +222,46 @@ TEST_F(FollowedWindowTest, AFollowedCheckIgnoresTheDateBox) {
   EXPECT_TRUE(ReadArchive(SaveFolder() / "111").LastWholePass()) << "a whole pass, recorded";
 }
 
+// A portable copy's settings are not those the system's timer reads: its
+// window keeps the automatic checks itself, says why, and never asks the
+// user manager, whose runner would check other profiles.
+TEST_F(FollowedWindowTest, APortableWindowKeepsItsAutomaticChecksItself) {
+  SystemdManager manager;
+  BusService running("org.freedesktop.systemd1", "/org/freedesktop/systemd1", &manager);
+  ASSERT_TRUE(running.registered());
+  ASSERT_TRUE(running.Add(SystemdManager::kUnitPath, &manager.timer));
+  window.reset();
+  window = std::make_unique<app::MainWindow>(app::WindowSettings{service.base(), program.path(), store.get(), false});
+  window->show();
+  FollowInFile({"111"});
+  FollowedDialog* dialog = OpenDialog();
+  ASSERT_TRUE(KeeperKnown());
+  EXPECT_EQ(window->Automatic().WhoKeeps(), app::AutomaticChecks::Keeper::Window);
+  auto* box = dialog->findChild<QCheckBox*>("自动检查");
+  ASSERT_TRUE(WaitUntil([box] { return box->isEnabled(); }));
+  box->click();
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_NE(dialog->findChild<QLabel*>("自动检查状态")->text().indexOf(QString::fromUtf8("便携版")), -1);
+  EXPECT_TRUE(manager.calls.isEmpty()) << manager.calls.join(", ").toStdString();
+}
+
+// A last check recorded by a clock once set ahead is no check: the window's
+// timer is due now, not in the year it names; no stored number overflows it.
+TEST_F(FollowedWindowTest, ALastCheckInTheFutureDoesNotHoldTheWindowsTimerBack) {
+  for (const char* stored : {"4102444800", "9223372036854775807", "-9223372036854775808"}) {
+    store->setValue("automaticChecks/inWindow", "true");
+    store->setValue("automaticChecks/lastInWindow", stored);
+    store->sync();
+    OpenWindow(store.get());
+    ASSERT_TRUE(KeeperKnown());
+    ASSERT_EQ(window->Automatic().WhoKeeps(), app::AutomaticChecks::Keeper::Window);
+    const std::optional<std::int64_t> next = window->Automatic().NextRun();
+    ASSERT_TRUE(next) << stored;
+    EXPECT_LE(*next, QDateTime::currentSecsSinceEpoch() + app::AutomaticChecks::kEverySeconds) << stored;
+    EXPECT_GT(*next, 0) << stored;
+  }
+}
+
 TEST_F(FollowedWindowTest, TheSystemTimerIsSwitchedThroughTheUserManagerAndShowsItsNextRun) {
   SystemdManager manager;
   manager.timer.nextRunSeconds = 1797170400;  // 2026-12-13 12:00 UTC

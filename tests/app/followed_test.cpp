@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QTableView>
 #include <fstream>
+#include <set>
 
 #include "app/automatic_checks.h"
 #include "app/followed_dialog.h"
@@ -125,6 +127,36 @@ TEST_F(FollowedWindowTest, ADamagedListShowsWhatCanBeReadAndKeepsItWhenChanged) 
   ASSERT_EQ(profiles.size(), 3u);
   EXPECT_EQ(profiles[0].label.toStdString(), "Cats");
   EXPECT_EQ(profiles[2].userId, "789");
+}
+
+// The window and vidlark-cli write one settings file: 关注 in the window
+// while ten runs of vidlark-cli --follow go on, and every profile stays.
+TEST_F(FollowedWindowTest, TheWindowAndTheConsoleFollowAtOnceAndLoseNothing) {
+  // A portable copy beside the window's file, which it reads and writes.
+  const fs::path cli = config.path() / "vidlark-cli";
+  fs::copy_file(VIDLARK_CLI_PATH, cli);
+  OpenWindow(store.get());
+  FollowedDialog* dialog = OpenDialog();
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (int n = 1; n <= 10; ++n) {
+    runs.push_back(std::make_unique<QProcess>());
+    runs.back()->start(QString::fromStdString(cli.string()), {"--follow", QString::number(2000 + n)});
+  }
+  for (int n = 1; n <= 5; ++n) {
+    Child<QLineEdit>("编辑框1")->setText(QString::number(3000 + n));
+    dialog->FollowTheIdInTheBox();
+  }
+  for (auto& run : runs) {
+    ASSERT_TRUE(run->waitForFinished(30000));
+    EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+  }
+  QSettings reread(store->fileName(), QSettings::IniFormat);
+  std::set<Text> ids;
+  for (const FollowedProfile& profile : ReadFollowed(reread)) ids.insert(profile.userId);
+  EXPECT_EQ(ids.size(), 15u);
+  store->sync();
+  dialog->FollowedChanged(QString());
+  EXPECT_EQ(dialog->Model().rowCount(), 15) << "关注 shows them all";
 }
 
 // A label cut to its length keeps whole characters, so that what is read

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -11,6 +13,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -139,6 +142,20 @@ FollowedDialog::FollowedDialog(FollowedHost& window, QSettings& store, Automatic
 
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FollowedDialog::UpdateButtons);
   connect(&automatic_, &AutomaticChecks::changed, this, &FollowedDialog::ShowAutomatic);
+  // vidlark-cli (--follow, a check, the system's timer) changes the file while
+  // the dialog is open: it shows what the file says, soon after each change.
+  // The file is replaced whole, so its folder is watched too.
+  auto* reloadSoon = new QTimer(this);
+  reloadSoon->setSingleShot(true);
+  reloadSoon->setInterval(200);
+  connect(reloadSoon, &QTimer::timeout, this, [this] {
+    archived_.clear();  // a check elsewhere may have saved into any archive
+    Reload();
+    ShowChecking();
+  });
+  auto* watcher = new QFileSystemWatcher(this);
+  watcher->addPath(QFileInfo(store_.fileName()).absolutePath());
+  connect(watcher, &QFileSystemWatcher::directoryChanged, reloadSoon, qOverload<>(&QTimer::start));
   Reload();
   ShowChecking();
   ShowAutomatic();

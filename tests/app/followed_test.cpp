@@ -154,9 +154,8 @@ TEST_F(FollowedWindowTest, TheWindowAndTheConsoleFollowAtOnceAndLoseNothing) {
   std::set<Text> ids;
   for (const FollowedProfile& profile : ReadFollowed(reread)) ids.insert(profile.userId);
   EXPECT_EQ(ids.size(), 15u);
-  store->sync();
-  dialog->FollowedChanged(QString());
-  EXPECT_EQ(dialog->Model().rowCount(), 15) << "关注 shows them all";
+  EXPECT_TRUE(WaitUntil([dialog] { return dialog->Model().rowCount() == 15; }))
+      << "关注 follows the file as others change it: " << dialog->Model().rowCount();
 }
 
 // A label cut to its length keeps whole characters, so that what is read

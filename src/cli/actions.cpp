@@ -37,15 +37,6 @@ int Refuse(const QString& why, int status) {
   return status;
 }
 
-std::filesystem::path ToPath(const QString& text) {
-#ifdef _WIN32
-  return std::filesystem::path(text.toStdWString());
-#else
-  QByteArray utf8 = text.toUtf8();
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-#endif
-}
-
 // The IDs of the command line, then those of the batch file, each once; an
 // error when the file cannot be read or holds an ID that is none.
 std::optional<std::vector<Text>> AllUserIds(const CommandLine& line, QString& error) {
@@ -54,7 +45,8 @@ std::optional<std::vector<Text>> AllUserIds(const CommandLine& line, QString& er
   std::set<Text> seen(ids.begin(), ids.end());
   const QString& name = line.batchFile;
   std::string why;
-  std::optional<std::string> content = name == "-" ? ReadBatchInput(std::cin, why) : ReadBatchFile(ToPath(name), why);
+  std::optional<std::string> content =
+      name == "-" ? ReadBatchInput(std::cin, why) : ReadBatchFile(QStringToPath(name), why);
   if (!content) {
     error = "--batch-file " + name + ": " + QString::fromLocal8Bit(why.c_str());
     return std::nullopt;

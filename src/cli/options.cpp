@@ -23,15 +23,6 @@ struct Refused {
 
 [[noreturn]] void ArgumentError(const QString& what) { throw Refused{what}; }
 
-std::filesystem::path ToPath(const QString& text) {
-#ifdef _WIN32
-  return std::filesystem::path(text.toStdWString());
-#else
-  QByteArray utf8 = text.toUtf8();
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-#endif
-}
-
 // The service: --service, else the environment variable, else the compiled URL.
 Text ServiceUrl(const QCommandLineParser& parser) {
   QString url = parser.isSet("service") ? parser.value("service") : DefaultServiceUrl();
@@ -170,7 +161,7 @@ CommandLine Parse(const QStringList& arguments, QString& shown) {
   if (parsed.dirGiven && parsed.windowFolder) ArgumentError("--dir and --window-folder name one folder each");
   std::error_code gone;
   // A current folder that was deleted is no error here: only a run that saves below it needs it.
-  parsed.runDirectory = parsed.dirGiven ? ToPath(parser.value("dir")) : std::filesystem::current_path(gone);
+  parsed.runDirectory = parsed.dirGiven ? QStringToPath(parser.value("dir")) : std::filesystem::current_path(gone);
   if (parsed.dirGiven && parsed.runDirectory.empty()) ArgumentError("--dir wants a folder");
   if (parser.isSet("stop-at-saved")) {
     bool number = false;

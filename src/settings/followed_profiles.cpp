@@ -75,19 +75,13 @@ std::vector<int> EntryIndexes(QSettings& store) {
   return indexes;
 }
 
-struct Entry {
-  int index;
-  FollowedProfile profile;
-};
-
-std::vector<Entry> ReadEntries(QSettings& store) {
-  std::vector<Entry> entries;
+// The index and ID of each entry that is the first readable one of its ID, in order.
+std::vector<std::pair<int, Text>> FirstEntries(QSettings& store) {
+  std::vector<std::pair<int, Text>> entries;
   std::set<Text> seen;
   for (int index : EntryIndexes(store)) {
     std::optional<Text> id = CheckedUserId(ToText(store.value(Key(index, kId)).toString()));
-    if (!id || !seen.insert(*id).second) continue;
-    QString label = LabelOf(store.value(Key(index, kLabel)).toString());
-    entries.push_back(Entry{index, FollowedProfile{*id, label, ReadCheck(store, index)}});
+    if (id && seen.insert(*id).second) entries.emplace_back(index, std::move(*id));
   }
   return entries;
 }
@@ -115,18 +109,17 @@ int NextIndex(QSettings& store, const std::vector<int>& indexes) {
 
 std::vector<FollowedProfile> ReadFollowed(QSettings& store) {
   std::vector<FollowedProfile> profiles;
-  for (Entry& entry : ReadEntries(store)) profiles.push_back(std::move(entry.profile));
+  for (auto& [index, id] : FirstEntries(store)) {
+    QString label = LabelOf(store.value(Key(index, kLabel)).toString());
+    profiles.push_back(FollowedProfile{std::move(id), label, ReadCheck(store, index)});
+  }
   return profiles;
 }
 
 std::vector<Text> FollowedIds(QSettings& store) {
   // The IDs alone (shell completion asks at every Tab): no label or check is read.
   std::vector<Text> ids;
-  std::set<Text> seen;
-  for (int index : EntryIndexes(store)) {
-    std::optional<Text> id = CheckedUserId(ToText(store.value(Key(index, kId)).toString()));
-    if (id && seen.insert(*id).second) ids.push_back(std::move(*id));
-  }
+  for (auto& entry : FirstEntries(store)) ids.push_back(std::move(entry.second));
   return ids;
 }
 
@@ -134,7 +127,7 @@ FollowedChange Follow(QSettings& store, const std::vector<Text>& userIds) {
   FollowedChange change;
   change.written = EditSettings(store, [&](QSettings& fresh) {
     std::set<Text> followed;
-    for (const Entry& entry : ReadEntries(fresh)) followed.insert(entry.profile.userId);
+    for (auto& entry : FirstEntries(fresh)) followed.insert(std::move(entry.second));
     std::vector<int> indexes = EntryIndexes(fresh);
     int next = NextIndex(fresh, indexes);
     bool any = false;

@@ -76,6 +76,8 @@ TEST(RealWindowTest, OneClickOnStartWhileSuggestionsAreOpenStartsTheJob) {
   environment.insert("VIDLARK_SERVICE_URL", QString::fromStdString(service.base()));
   environment.remove("DBUS_SESSION_BUS_ADDRESS");
   window.setProcessEnvironment(environment);
+  window.setProcessChannelMode(QProcess::MergedChannels);
+  window.setProcessChannelMode(QProcess::MergedChannels);
   window.start(QString::fromStdString((program.path() / "vidlark").string()), {});
   ASSERT_TRUE(window.waitForStarted());
 
@@ -85,7 +87,9 @@ TEST(RealWindowTest, OneClickOnStartWhileSuggestionsAreOpenStartsTheJob) {
         return (id = XDoTool(display.Name(), {"search", "--onlyvisible", "--name", "Vidlark"})) && !id->isEmpty();
       },
       30s))
-      << "the window did not show";
+      << "the window did not show on " << display.Name().toStdString()
+      << "; it said: " << window.readAll().toStdString()
+      << (window.state() == QProcess::NotRunning ? " and ended" : "");
   const QString shown = id->section('\n', 0, 0);
   auto visibleWindows = [&] {
     std::optional<QString> all =

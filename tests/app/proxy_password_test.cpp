@@ -118,6 +118,19 @@ TEST(ProxyPasswordTest, WithoutAKeyringTheFileIsOwnerOnly) {
   }
   EXPECT_EQ(Mode(file), 0600u);
 
+  // A settings file that is a link to a file not there yet: the file it
+  // names is made owner-only before the password goes into it.
+  const fs::path target = folder.path() / "elsewhere" / "real.ini";
+  fs::create_directories(target.parent_path());
+  const fs::path link = folder.path() / "linked.ini";
+  fs::create_symlink(target, link);
+  {
+    QSettings linked(Path(link), QSettings::IniFormat);
+    EXPECT_TRUE(WriteAppSettings(linked, WithProxy("http://me:s3cret@127.0.0.1:3128")).ok);
+  }
+  ASSERT_TRUE(fs::exists(target));
+  EXPECT_EQ(Mode(target), 0600u) << "the file the link names";
+
   // A file of an older version, readable by all, with a password: narrowed at
   // the next write, which says so once. One without a password is left alone.
   const fs::path old = folder.path() / "old.ini";

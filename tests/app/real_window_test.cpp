@@ -33,7 +33,9 @@ class VirtualDisplay {
     if (!number.isEmpty()) name_ = ":" + number;
   }
   ~VirtualDisplay() {
-    server_.kill();
+    // Asked to end, so that it takes its lock and socket with it.
+    server_.terminate();
+    if (!server_.waitForFinished(5000)) server_.kill();
     server_.waitForFinished();
   }
   const QString& Name() const { return name_; }
@@ -52,6 +54,18 @@ std::optional<QString> XDoTool(const QString& display, const QStringList& argume
   tool.start("xdotool", arguments);
   if (!tool.waitForFinished(15000) || tool.exitCode() != 0) return std::nullopt;
   return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// What the display holds, for a failure's message.
+std::string WindowsOn(const QString& display) {
+  QProcess info;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", display);
+  info.setProcessEnvironment(environment);
+  info.setProcessChannelMode(QProcess::MergedChannels);
+  info.start("xwininfo", {"-root", "-tree"});
+  info.waitForFinished(10000);
+  return info.readAll().toStdString();
 }
 
 // A returning user types the start of an ID the window remembers: the list
@@ -84,7 +98,9 @@ TEST(RealWindowTest, OneClickOnStartWhileSuggestionsAreOpenStartsTheJob) {
   std::optional<QString> id;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        return (id = XDoTool(display.Name(), {"search", "--onlyvisible", "--name", "Vidlark"})) && !id->isEmpty();
+        return (id = XDoTool(display.Name(), {"search", "--onlyvisible", "--pid", QString::number(window.processId()),
+                                              "--name", "Vidlark"})) &&
+               !id->isEmpty();
       },
       30s))
       << "the window did not show on " << display.Name().toStdString()

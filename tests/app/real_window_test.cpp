@@ -103,7 +103,7 @@ TEST(RealWindowTest, OneClickOnStartWhileSuggestionsAreOpenStartsTheJob) {
                !id->isEmpty();
       },
       30s))
-      << "the window did not show on " << display.Name().toStdString()
+      << "the window did not show on " << display.Name().toStdString() << ", which holds: " << WindowsOn(display.Name())
       << "; it said: " << window.readAll().toStdString()
       << (window.state() == QProcess::NotRunning ? " and ended" : "");
   const QString shown = id->section('\n', 0, 0);

@@ -56,6 +56,15 @@ std::optional<QString> XDoTool(const QString& display, const QStringList& argume
   return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
+// Where each thread of process `pid` is, for a failure's message.
+std::string StacksOf(qint64 pid) {
+  QProcess gdb;
+  gdb.setProcessChannelMode(QProcess::MergedChannels);
+  gdb.start("gdb", {"-p", QString::number(pid), "-batch", "-ex", "thread apply all bt 25"});
+  if (!gdb.waitForFinished(30000)) return "(gdb did not answer)";
+  return gdb.readAll().toStdString();
+}
+
 // What the display holds, for a failure's message.
 std::string WindowsOn(const QString& display) {
   QProcess info;
@@ -104,7 +113,7 @@ TEST(RealWindowTest, OneClickOnStartWhileSuggestionsAreOpenStartsTheJob) {
       },
       30s))
       << "the window did not show on " << display.Name().toStdString() << ", which holds: " << WindowsOn(display.Name())
-      << "; it said: " << window.readAll().toStdString()
+      << "; it said: " << window.readAll().toStdString() << "; its threads: " << StacksOf(window.processId())
       << (window.state() == QProcess::NotRunning ? " and ended" : "");
   const QString shown = id->section('\n', 0, 0);
   auto visibleWindows = [&] {

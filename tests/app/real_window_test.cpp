@@ -98,6 +98,12 @@ TEST(RealWindowTest, OneClickOnStartWhileSuggestionsAreOpenStartsTheJob) {
   environment.insert("QT_QPA_PLATFORM", "xcb");
   environment.insert("VIDLARK_SERVICE_URL", QString::fromStdString(service.base()));
   environment.remove("DBUS_SESSION_BUS_ADDRESS");
+  // Under AddressSanitizer the window is checked too, but for one thing:
+  // libxkbcommon-x11 (the system's, loaded by the X11 platform only) hands
+  // strndup a string that is not terminated, which strict string checks stop.
+  if (environment.contains("ASAN_OPTIONS")) {
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+  }
   window.setProcessEnvironment(environment);
   window.setProcessChannelMode(QProcess::MergedChannels);
   window.setProcessChannelMode(QProcess::MergedChannels);
@@ -107,6 +113,8 @@ TEST(RealWindowTest, OneClickOnStartWhileSuggestionsAreOpenStartsTheJob) {
   std::optional<QString> id;
   ASSERT_TRUE(WaitUntil(
       [&] {
+        // A window that ended is noticed (and its words kept) at once.
+        if (window.waitForFinished(10)) return true;
         return (id = XDoTool(display.Name(), {"search", "--onlyvisible", "--pid", QString::number(window.processId()),
                                               "--name", "Vidlark"})) &&
                !id->isEmpty();
@@ -115,6 +123,7 @@ TEST(RealWindowTest, OneClickOnStartWhileSuggestionsAreOpenStartsTheJob) {
       << "the window did not show on " << display.Name().toStdString() << ", which holds: " << WindowsOn(display.Name())
       << "; it said: " << window.readAll().toStdString() << "; its threads: " << StacksOf(window.processId())
       << (window.state() == QProcess::NotRunning ? " and ended" : "");
+  ASSERT_EQ(window.state(), QProcess::Running) << "the window ended: " << window.readAll().toStdString();
   const QString shown = id->section('\n', 0, 0);
   auto visibleWindows = [&] {
     std::optional<QString> all =

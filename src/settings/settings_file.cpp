@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +22,11 @@ namespace {
 
 constexpr const char* kNarrowed = "proxy/narrowedUntold";
 
-// Long enough for any write of the file; a lock older than this was left by a
-// writer that died, and is taken over.
-constexpr int kLockWaitMs = 10000;
+// A writer holds the lock for milliseconds; many at once (a script's loop of
+// --follow, slow machines) queue for it. A lock older than kStaleLockMs was
+// left by a writer that died (one whose process is gone is taken over at once).
+constexpr int kLockWaitMs = 60000;
+constexpr int kStaleLockMs = 30000;
 
 // The folder the file goes in, made owner-only when it is missing.
 void MakeFolderFor(const QString& fileName) {
@@ -74,6 +77,17 @@ void MakePrivate(QSettings& store, SettingsWritten& written) {
 #endif
 }
 
+// QSettings reads the file again only when its size or its modification time
+// (to the millisecond) differs from what it last read; two writes within one
+// millisecond can look like none. Under the writers' lock the time is moved on
+// by a millisecond, so that the read that follows is of the file as it is.
+void ForceFreshRead(QSettings& store) {
+  QFile file(store.fileName());
+  if (!file.exists() || !file.open(QIODevice::ReadWrite)) return;
+  const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
+  file.setFileTime(modified.addMSecs(1), QFileDevice::FileModificationTime);
+}
+
 }  // namespace
 
 QString SettingsReadError(QSettings& store) {
@@ -94,7 +108,7 @@ SettingsWritten EditSettings(QSettings& store, const std::function<bool(QSetting
   if (store.format() == QSettings::IniFormat && !fileName.isEmpty()) {
     MakeFolderFor(fileName);
     lock.emplace(fileName + ".writer");
-    lock->setStaleLockTime(kLockWaitMs * 3);
+    lock->setStaleLockTime(kStaleLockMs);
     if (!lock->tryLock(kLockWaitMs)) {
       written.reason = QString::fromUtf8("%1：另一个程序正在修改设置，请稍后再试").arg(fileName);
       return written;
@@ -102,6 +116,7 @@ SettingsWritten EditSettings(QSettings& store, const std::function<bool(QSetting
   }
   // Owner-only before anything is written into it, a password included.
   MakePrivate(store, written);
+  ForceFreshRead(store);
   // The file as the last writer left it (and what was set on `store` before,
   // written over it key by key): what this change does not touch stays.
   store.sync();

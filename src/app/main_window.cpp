@@ -84,7 +84,13 @@ MainWindow::MainWindow(const WindowSettings& settings)
   }
 }
 
-MainWindow::~MainWindow() { delete followed_; }
+MainWindow::~MainWindow() {
+  delete followed_;
+  // The controller's workers end (cancelled and joined) while what their
+  // routes use (the date box's filter, the message boxes) is still here: the
+  // window's members go before its children would.
+  delete jobs_;
+}
 
 void MainWindow::Connect() {
   const WindowControls& c = controls_;

@@ -1,6 +1,5 @@
 #include "settings/settings_file.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,17 +76,6 @@ void MakePrivate(QSettings& store, SettingsWritten& written) {
 #endif
 }
 
-// QSettings reads the file again only when its size or its modification time
-// (to the millisecond) differs from what it last read; two writes within one
-// millisecond can look like none. Under the writers' lock the time is moved on
-// by a millisecond, so that the read that follows is of the file as it is.
-void ForceFreshRead(QSettings& store) {
-  QFile file(store.fileName());
-  if (!file.exists() || !file.open(QIODevice::ReadWrite)) return;
-  const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
-  file.setFileTime(modified.addMSecs(1), QFileDevice::FileModificationTime);
-}
-
 }  // namespace
 
 QString SettingsReadError(QSettings& store) {
@@ -116,7 +104,6 @@ SettingsWritten EditSettings(QSettings& store, const std::function<bool(QSetting
   }
   // Owner-only before anything is written into it, a password included.
   MakePrivate(store, written);
-  ForceFreshRead(store);
   // The file as the last writer left it (and what was set on `store` before,
   // written over it key by key): what this change does not touch stays.
   store.sync();
